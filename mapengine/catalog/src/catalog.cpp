@@ -294,5 +294,26 @@ bool kxCMapCatalog::UseGroups(uint32_t n) {
   return true;
 }
 
+kxLayerInfoRecord_t kxCMapCatalog::GetLayerInfo(uint16_t layer,
+                                                const kxLayerDirectoryInfo_t* directory) const {
+  kxLayerInfoRecord_t r;
+  if (layer >= m_layerCount) return r;
+  const kxLayerInfo_t& e = m_layers[layer];
+  r.name = e.name;
+  r.mapWord = static_cast<int32_t>(static_cast<uint32_t>(layer) << 16 | e.mapIndex);
+  if (e.layerClass != 0) r.recordType = e.layerClass;
+  r.flag = e.flags & 1u;
+  if (directory) {
+    for (int i = 0; i < 4; ++i) {
+      r.params[i] = directory->params[i];
+      r.bounds[i] = directory->bounds[i];
+    }
+    r.value16 = directory->value16;
+    r.recordType = directory->recordType;
+    r.value32 = directory->value32;
+  }
+  return r;
+}
+
 kxCMapCatalog* kxCMapCatalog::Current() { return g_current; }
 void kxCMapCatalog::SetCurrent(kxCMapCatalog* catalog) { g_current = catalog; }

@@ -105,3 +105,49 @@ TEST(MapInfo, DefaultGroupIsTheFirstPresentOne) {
   EXPECT_EQ(none.CurrentMaxScale(7), 0.0);
   EXPECT_EQ(none.CurrentMaxScale(2), 9e6);
 }
+
+TEST(MapCatalog, LayerInfoRecordsFromTheEntryAndTheDirectory) {
+  kxCMapCatalog cat;
+  ASSERT_TRUE(cat.SetLayerCount(2));
+  kxLayerInfo_t& e = cat.Layers()[1];
+  e.name = "Roads";
+  e.mapIndex = 3;
+  e.layerClass = 13;
+  e.flags = 0x03;
+
+  const kxLayerInfoRecord_t r = cat.GetLayerInfo(1);
+  EXPECT_STREQ(r.name, "Roads");
+  EXPECT_EQ(r.key, -1);
+  EXPECT_EQ(r.mapWord, 0x00010003) << "layer index above the map word";
+  EXPECT_EQ(r.value, -1);
+  EXPECT_EQ(r.recordType, 13);
+  EXPECT_EQ(r.flag, 1) << "bit 0 of the flag byte only";
+  EXPECT_EQ(cat.GetLayerInfo(0).recordType, 21) << "a layer not opened has none";
+
+  kxLayerDirectoryInfo_t dir;
+  dir.params[0] = 1e-4;
+  dir.params[3] = 46.0;
+  dir.bounds[1] = 7.5;
+  dir.value16 = 9;
+  dir.recordType = 17;
+  dir.value32 = 0x12345;
+  const kxLayerInfoRecord_t d = cat.GetLayerInfo(1, &dir);
+  EXPECT_EQ(d.params[0], 1e-4);
+  EXPECT_EQ(d.params[3], 46.0);
+  EXPECT_EQ(d.bounds[1], 7.5);
+  EXPECT_EQ(d.value16, 9);
+  EXPECT_EQ(d.recordType, 17);
+  EXPECT_EQ(d.value32, 0x12345u);
+
+  // At the count (and beyond) the initial record, whatever the directory says.
+  for (uint16_t i : {uint16_t{2}, uint16_t{0xFFFF}}) {
+    const kxLayerInfoRecord_t n = cat.GetLayerInfo(i, &dir);
+    EXPECT_EQ(n.name, nullptr);
+    EXPECT_EQ(n.mapWord, -1);
+    EXPECT_EQ(n.key, -1);
+    EXPECT_EQ(n.value, -1);
+    EXPECT_EQ(n.recordType, 21);
+    EXPECT_EQ(n.params[0], 0.0);
+    EXPECT_EQ(n.flag, 0);
+  }
+}

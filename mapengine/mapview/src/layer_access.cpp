@@ -32,10 +32,15 @@ kxLayerDescription_t kxCLayerAccess::GetLayerDescription(uint16_t index) const {
   kxLayerDescription_t d;
   if (m_pCatalog == nullptr || index == 0xFFFF || index >= m_pCatalog->LayerCount()) return d;
   const kxLayerInfo_t& l = m_pCatalog->Layers()[index];
-  d.layerIndex = static_cast<int16_t>(index);
-  d.name = l.name != nullptr ? l.name : "";
+  const kxLayerInfoRecord_t info = m_pCatalog->GetLayerInfo(index);
+  for (int i = 0; i < 4; ++i) {
+    d.params[i] = info.params[i];
+    d.bounds[i] = info.bounds[i];
+  }
+  d.layerIndex = static_cast<int16_t>(info.mapWord >> 16);
+  d.name = info.name != nullptr ? info.name : "";
   if (l.group < m_pCatalog->GroupCount()) d.groupName = m_pCatalog->Groups()[l.group].name;
-  switch (l.layerClass) {
+  switch (info.recordType) {
     case 11: d.kind = 0; break;
     case 12: d.kind = 1; break;
     case 13: d.kind = 2; break;

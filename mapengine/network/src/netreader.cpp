@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kx/core/growarray.h"
 #include "kx/core/mapcontext.h"
 #include "kx/core/metric.h"
 
@@ -468,6 +469,18 @@ int32_t kxCDbNetworkReader::CollectInRect(const kxIntRect_t& rect, uint16_t leve
     const int32_t kind = c->MapKind(m);
     if (kind2Pass ? (kind != 2 || level != 0) : kind != 1) continue;
     m_pData->LinesInRect(m, level, rect, &candidates);
+  }
+  if (m_pCandidates) {
+    // The shape store's list holds this search's line record references.
+    m_pCandidates->Clear();
+    for (const kxLineKey& key : candidates) {
+      uint8_t ref[kxCCandidateList::kElementSize];
+      kxPutLineRecordRef(key, ref);
+      if (!m_pCandidates->Add(ref)) return 0;
+    }
+    candidates.clear();
+    for (uint32_t i = 0; i < m_pCandidates->Count(); ++i)
+      candidates.push_back(kxGetLineRecordRef(m_pCandidates->At(i)));
   }
   for (const kxLineKey& key : candidates) {
     const kxPackedList* list = m_pCache->GetPackedSegments(key, level);

@@ -122,15 +122,18 @@ kxRoadServiceParts::kxRoadServiceParts(kxCLayerTable* table)
   // The levels the routing passes go over are the maps' own.
   data->EnsureRead();
   routingSets = data->LevelCount();
-  cache.reset(new (std::nothrow) kxCShapeCache(data.get()));
-  if (cache)
-    reader.reset(new (std::nothrow) kxCDbNetworkReader(data.get(), cache.get(), routingSets));
-  if (!cache || !reader) data.reset();
+  shapes.reset(new (std::nothrow) kxCDbShapeStore(data.get()));
+  if (shapes) {
+    cache = shapes->Cache();
+    reader.reset(new (std::nothrow) kxCDbNetworkReader(data.get(), cache, routingSets));
+  }
+  if (reader) reader->SetCandidates(shapes->Candidates());
+  if (!shapes || !reader) data.reset();
 }
 
 kxCLoadedSegmentService::kxCLoadedSegmentService(kxCLayerTable* table)
     : kxRoadServiceParts(table),
-      kxCDbSegmentService(data.get(), cache.get(), reader.get(), routingSets) {}
+      kxCDbSegmentService(data.get(), cache, reader.get(), routingSets) {}
 
 int32_t kxCLoadedSegmentService::FindSegmentsMeetingRect(const kxIntRect_t& rect,
                                                          kxISegIDList* out) {

@@ -1,9 +1,15 @@
 #include "kx/network/shapecache.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
+#include "ce/bytes.h"
+#include "kx/core/growarray.h"
 #include "kx/core/mapcoords.h"
 #include "kx/core/mapcontext.h"
+#include "kx/decoders/linedecoders.h"
+#include "kx/layers/decoder.h"
 
 kxLineKey kxSegLineKey(const kxSegID_t& id) {
   kxLineKey k;
@@ -78,6 +84,26 @@ int32_t kxCShapeCache::EnsureLine(const kxLineKey& key, kxCShapeEntry* entry) {
   entry->nameRef = line.nameRef;
   entry->word = 0;
   std::memcpy(entry->attributes, line.attributes, sizeof entry->attributes);
+  return 1;
+}
+
+int32_t kxCShapeCache::EnsureLineFrom(const kxLineKey& key, const kxCRecordDecoder* decoder) {
+  kxCShapeEntry* e = Find(key);
+  if (!e) return 0;
+  if (e->points) return 1;
+  if (!decoder || decoder->recordType != 13 || decoder->state != kxDecodeDone || decoder->error)
+    return 0;
+  const auto* d = static_cast<const kxCLineDecoder*>(decoder);
+  // The decoder's points may be its layer's scratch: the entry keeps a copy.
+  auto* points = new (std::nothrow) kxIntPoint_t[d->pointCount ? d->pointCount : 1];
+  if (!points) return 0;
+  std::copy(d->points, d->points + d->pointCount, points);
+  e->points = points;
+  e->count = d->pointCount;
+  e->nameRef = d->labelRef;
+  e->word = 0;
+  std::memset(e->attributes, 0, sizeof e->attributes);
+  e->attributes[0] = d->classByte;
   return 1;
 }
 
@@ -165,4 +191,46 @@ void kxCShapeCache::DropPacked(kxCShapeEntry* entry) {
 
 void kxCShapeCache::ReleaseAll() {
   for (uint16_t i = 0; i < m_nCount; ++i) ReleaseLine(&m_Entries[i]);
+}
+
+void kxPutLineRecordRef(const kxLineKey& key, uint8_t out[12]) {
+  ce::put_le32(out, static_cast<uint32_t>(key.id));
+  ce::put_le16(out + 4, static_cast<uint16_t>(key.part));
+  ce::put_le16(out + 6, 0);
+  out[8] = key.map;
+  out[9] = key.level;
+  out[10] = out[11] = 0;
+}
+
+kxLineKey kxGetLineRecordRef(const uint8_t ref[12]) {
+  kxLineKey k;
+  k.id = static_cast<int32_t>(ce::get_le32(ref));
+  k.part = static_cast<int16_t>(ce::get_le16(ref + 4));
+  k.map = ref[8];
+  k.level = ref[9];
+  return k;
+}
+
+kxCDbShapeStore::kxCDbShapeStore(kxIRoadData* data) : m_Cache(data) {
+  // The candidates' array: C runtime heap, growable, 100 references, then 10 more at a time.
+  static kxCRuntimeAllocator runtime;
+  m_pArray = new (std::nothrow) kxCGrowArray(1, &runtime);
+  if (!m_pArray) return;
+  if (!m_pArray->Init(kxCCandidateList::kElementSize, 100 * kxCCandidateList::kElementSize,
+                      10 * kxCCandidateList::kElementSize, 0)) {
+    m_pArray->FreeData();
+    delete m_pArray;
+    m_pArray = nullptr;
+    return;
+  }
+  m_pCandidates = kxCCandidateList::Create(0, m_pArray, 0);
+}
+
+kxCDbShapeStore::~kxCDbShapeStore() {
+  m_Cache.ReleaseAll();
+  if (m_pCandidates) kxCElementList::Destroy(m_pCandidates);
+  if (m_pArray) {
+    m_pArray->FreeData();
+    delete m_pArray;
+  }
 }

@@ -498,3 +498,16 @@ const kxLetterRange_t* ExternalDBase::Ranges(uint32_t key) {
   m_letterHead = e;
   return entry.ranges.get();
 }
+
+PlaceRecordSet* ExternalDBase::FindRecordSetByLayerId(int16_t layerId) const {
+  for (size_t n = 0; n < m_tables.size(); ++n) {
+    if (!m_tables[n] || !m_tables[n]->RecordSet()) continue;
+    for (uint16_t i = 0; i < m_descriptorCount; ++i) {
+      const kxCPlaceLayerGroup& d = m_descriptors[i];
+      if (d.layerId == layerId && d.placeTable == static_cast<int32_t>(n)) {
+        return m_tables[n]->RecordSet();
+      }
+    }
+  }
+  return nullptr;
+}

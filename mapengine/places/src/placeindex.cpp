@@ -168,6 +168,42 @@ bool PlaceIndexTbl::Next() { return m_positioned && m_current && Step(m_current-
 
 bool PlaceIndexTbl::Previous() { return m_positioned && m_current && Step(m_current->Previous()); }
 
+bool PlaceIndexTbl::Seek(const kxIndexPos_t& position) {
+  bool ok = m_current && Step(m_current->Seek(position));
+  m_positioned = ok;
+  return ok;
+}
+
+const kxCCollation& PlaceIndexTbl::GetCollation() const {
+  return m_current ? m_current->collation : kxCCollation::Empty();
+}
+
+bool PlaceIndexTbl::GetNameRef(uint32_t n, uint32_t* row, int32_t* part) {
+  uint32_t w[2];
+  if (!row || !part || !ReadNameRecord(n, w)) return false;
+  *row = w[0] & 0xFFFFFFu;
+  *part = static_cast<int32_t>((w[0] >> 24) & 0x7Fu) + 1;
+  return true;
+}
+
+bool PlaceIndexTbl::ReadPlaceFields(uint32_t n, int32_t* first, int32_t* second) {
+  kxPlaceIndexPlace_t p;
+  if (!first || !ReadPlace(n, &p)) return false;
+  *first = p.value1;
+  if (second) *second = p.value2;
+  return true;
+}
+
+bool PlaceIndexTbl::GetCoordinates(const kxIndexPos_t& position, double out[2]) {
+  kxPlaceIndexPlace_t p;
+  if (!out || position.first == 0 || position.first > m_placeCount ||
+      !ReadPlace(position.first, &p) || !p.hasCoordinates)
+    return false;
+  out[0] = p.x;
+  out[1] = p.y;
+  return true;
+}
+
 bool PlaceIndexTbl::ReadPair(int16_t file, uint32_t n, uint32_t out[2]) {
   uint8_t b[8] = {};
   DbStatus st = DbSetCurrentRecord(m_database, static_cast<uint32_t>(file), n, m_task);

@@ -735,6 +735,31 @@ bool MainLayRecord::GetZipRowKey(int32_t row, int32_t* key, int32_t* secondKey) 
   return true;
 }
 
+namespace {
+
+bool ReadZipWords(ZipCityTbl* zip, int32_t key, uint32_t out[4]) {
+  if (!zip->ReadRecord(key, out)) return false;
+  for (int i = 0; i < 4; ++i)
+    if (out[i] == 0) out[i] = 0xFFFFFFFFu;
+  return true;
+}
+
+}  // namespace
+
+bool MainLayRecord::ReadZipRecord(int32_t row, uint32_t out[4]) {
+  int32_t key = 0;
+  return out && GetZipRowKey(row, &key) && ReadZipWords(m_zip, key, out);
+}
+
+bool MainLayRecord::ReadZipRecords(int32_t row, uint32_t first[4], uint32_t second[4]) {
+  int32_t key = 0, other = 0;
+  if (!first || !second || !GetZipRowKey(row, &key, &other)) return false;
+  if (!ReadZipWords(m_zip, key, first)) return false;
+  if (other <= 0 || !ReadZipWords(m_zip, other, second))
+    for (int i = 0; i < 4; ++i) second[i] = 0xFFFFFFFFu;
+  return true;
+}
+
 bool MainLayRecord::GetAddressTexts(kxAddressSides_t* out) const {
   if (!out || !m_haveColumns) return false;
   *out = kxAddressSides_t();

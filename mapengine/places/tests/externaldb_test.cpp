@@ -2,6 +2,8 @@
 // place tables, zip/city rows, attributes, clones on other threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -315,6 +317,41 @@ TEST(ExternalDBase, ZipCityRowsGiveTheirTextsAndPostcodes) {
   ASSERT_TRUE(resolver.Resolve(2, &town));
   EXPECT_EQ(town, "OTHERTOWN");
   EXPECT_FALSE(resolver.Resolve(9, &town));
+}
+
+TEST(ExternalDBase, PlaceTablesPassTheirZipLinkThrough) {
+  std::string dir = TempDir();
+  Fixture f(WriteDatabase(dir, "places"));
+  ASSERT_TRUE(f.edb->IsValidate());
+  ZipCityTbl* zip = f.edb->GetZipTable(0);
+  MainLayRecord* cities = f.edb->GetPlaceTable(0);
+  EXPECT_EQ(cities->GetZipCount(), zip->RowCount());
+  PlaceNameRecord r;
+  ASSERT_TRUE(cities->GetZipName(1, &r));
+  EXPECT_STREQ(r.GetMainName(-1), "SPRINGFIELD");
+  EXPECT_EQ(cities->GetZipSortOrder(), zip->sortOrder);
+  EXPECT_EQ(&cities->GetZipCollation(), &zip->collation);
+
+  // Row 1 links zip row 1; zero words read as -1.
+  uint32_t want[4];
+  ASSERT_TRUE(zip->ReadRecord(1, want));
+  for (uint32_t& w : want)
+    if (w == 0) w = 0xFFFFFFFFu;
+  uint32_t got[4] = {}, second[4] = {};
+  ASSERT_TRUE(cities->ReadZipRecord(1, got));
+  EXPECT_TRUE(std::equal(got, got + 4, want));
+  ASSERT_TRUE(cities->ReadZipRecords(1, got, second));
+  EXPECT_TRUE(std::equal(got, got + 4, want));
+  for (uint32_t w : second) EXPECT_EQ(w, 0xFFFFFFFFu) << "no address range key";
+  // Row 4's zip key names no zip row.
+  EXPECT_FALSE(cities->ReadZipRecord(4, got));
+
+  // A table without a zip link.
+  MainLayRecord* streets = f.edb->GetPlaceTable(1);
+  EXPECT_EQ(streets->GetZipCount(), 0);
+  EXPECT_FALSE(streets->GetZipName(1, &r));
+  EXPECT_FALSE(streets->ReadZipRecord(1, got));
+  EXPECT_EQ(&streets->GetZipCollation(), &kxCCollation::GetDefault());
 }
 
 TEST(ExternalDBase, AttributeTextsWithUnitsAndSpecialValues) {

@@ -117,6 +117,48 @@ TEST(PlaceIndexTbl, PlacesByNameWithTheirNamesAndCoordinates) {
   EXPECT_STREQ(name, "ELM ST");  // row 1 of the linked place table
 }
 
+TEST(PlaceIndexTbl, FieldsCoordinatesNameReferencesAndSeek) {
+  std::string names = Write(TempDir(), true);
+  kxPlaceDbSource_t source = Source(true);
+  ExternalDBase edb(names.c_str(), nullptr, 0, nullptr, 0, &source, nullptr);
+  ASSERT_TRUE(edb.IsValidate());
+  PlaceIndexTbl* index = edb.GetPlaceIndex(0);
+  ASSERT_TRUE(index->IsReady());
+
+  int32_t first = 0, second = 0;
+  ASSERT_TRUE(index->ReadPlaceFields(3, &first, &second));
+  EXPECT_EQ(first, 31);
+  EXPECT_EQ(second, 32);
+  ASSERT_TRUE(index->ReadPlaceFields(4, &first, nullptr));
+  EXPECT_EQ(first, 41);
+  EXPECT_FALSE(index->ReadPlaceFields(7, &first, &second));
+
+  double xy[2] = {};
+  ASSERT_TRUE(index->GetCoordinates({5, 0}, xy));
+  EXPECT_DOUBLE_EQ(xy[0], 9.0);
+  EXPECT_DOUBLE_EQ(xy[1], 10.0);
+  EXPECT_FALSE(index->GetCoordinates({6, 0}, xy)) << "the end marker is no place";
+  EXPECT_FALSE(index->GetCoordinates({0, 0}, xy));
+
+  uint32_t row = 9;
+  int32_t part = 0;
+  ASSERT_TRUE(index->GetNameRef(2, &row, &part));
+  EXPECT_EQ(row, 0u);
+  EXPECT_EQ(part, 1);
+  EXPECT_FALSE(index->GetNameRef(3, &row, &part));
+
+  for (uint16_t kind : {uint16_t{1}, uint16_t{2}}) {
+    index->SetCollation(kind);
+    EXPECT_EQ(index->GetCollation().Kind(), kind) << "the current index's";
+  }
+  ASSERT_TRUE(index->Seek({3, 0}));
+  EXPECT_EQ(index->Position().first, 3u);
+  ASSERT_TRUE(index->Next());
+  EXPECT_EQ(index->Position().first, 4u);
+  EXPECT_FALSE(index->Seek({9, 0})) << "outside the places";
+  EXPECT_FALSE(index->Next()) << "a failed seek leaves it unpositioned";
+}
+
 TEST(PlaceIndexTbl, ZipOrderWalksTheMappings) {
   std::string names = Write(TempDir(), true);
   kxPlaceDbSource_t source = Source(true);

@@ -114,6 +114,14 @@ TEST(PlaceRecordSet, CategoriesSubcategoriesAndLabels) {
   EXPECT_FALSE(t->ReadRow(5, name, &occ, true));
 }
 
+TEST(PlaceRecordSet, FoundByTheLayerIdentifierOfItsDescriptor) {
+  Fixture f(WriteSet(TempDir()));
+  ASSERT_TRUE(f.edb->IsValidate());
+  ASSERT_NE(f.edb->GetPlaceTable(0)->RecordSet(), nullptr);
+  EXPECT_EQ(f.edb->FindRecordSetByLayerId(4), f.edb->GetPlaceTable(0)->RecordSet());
+  EXPECT_EQ(f.edb->FindRecordSetByLayerId(5), nullptr) << "no descriptor with that identifier";
+}
+
 // A category or label name may fill its whole 25-byte field with no
 // terminator; the byte after it (the code, the label's type) is no part of
 // the name.

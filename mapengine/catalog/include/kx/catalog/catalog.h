@@ -274,6 +274,30 @@ struct kxGroupInfo_t {
 };
 typedef kxGroupInfo_t kxPlaceLayerInfo_t;
 
+// What the layer directory says of a layer (its header), for the layer
+// information record; the holder of the directory fills it.
+struct kxLayerDirectoryInfo_t {
+  double params[4] = {};  // scale X, scale Y, origin X, origin Y
+  double bounds[4] = {};  // x min, x max, y min, y max
+  uint16_t value16 = 0;
+  uint8_t recordType = 21;
+  uint32_t value32 = 0;
+};
+
+// A layer's information record (by value).
+struct kxLayerInfoRecord_t {
+  const char* name = nullptr;
+  int32_t key = -1;
+  int32_t mapWord = -1;  // low half the map word, high half the layer index
+  int32_t value = -1;
+  double params[4] = {};
+  double bounds[4] = {};
+  uint16_t value16 = 0;
+  uint8_t recordType = 21;  // 21: none
+  uint32_t value32 = 0;
+  uint8_t flag = 0;
+};
+
 class kxCMapCatalog {
  public:
   kxCMapCatalog();
@@ -299,6 +323,11 @@ class kxCMapCatalog {
   // The caller checks the index against the count first.
   kxMapInfo_t* GetMapInfo(uint16_t map) { return &m_maps[map]; }
   kxLayerInfo_t* Layers() { return m_layers.get(); }
+  // The layer's information record from its entry and, when given, its
+  // description in the layer directory (its record type then wins); the
+  // initial record for an index at or beyond the count.
+  kxLayerInfoRecord_t GetLayerInfo(uint16_t layer,
+                                   const kxLayerDirectoryInfo_t* directory = nullptr) const;
   kxGroupInfo_t* Groups() { return m_groups.get(); }
 
   // The catalogue of the loaded map set; null while none is loaded.

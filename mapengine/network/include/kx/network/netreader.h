@@ -48,6 +48,9 @@ class kxCDbNetworkReader : public kxIPackedBuilder {
   // `routingSets` is the routing configuration's level count.
   kxCDbNetworkReader(kxIRoadData* data, kxCShapeCache* cache, uint16_t routingSets);
 
+  // The shape store's candidate list that CollectInRect fills (null: the
+  // candidates stay the search's own).
+  void SetCandidates(kxCCandidateList* list) { m_pCandidates = list; }
   int32_t SetLevel(uint16_t level);
   // 1 when the search ran; the successors are then read with NextSuccessor.
   int32_t FindSuccessors(const kxSegID_t& segment, const kxSuccessorParams_t& params,
@@ -102,6 +105,7 @@ class kxCDbNetworkReader : public kxIPackedBuilder {
 
   kxIRoadData* m_pData;
   kxCShapeCache* m_pCache;
+  kxCCandidateList* m_pCandidates = nullptr;
   uint16_t m_nRoutingSets;
   Slot m_slots[kxSuccessorSlots] = {};
   kxIntPoint_t m_node{-1, -1};

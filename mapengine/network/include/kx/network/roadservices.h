@@ -24,7 +24,8 @@ class kxCPlaceLayerAccessor;
 struct kxRoadServiceParts {
   explicit kxRoadServiceParts(kxCLayerTable* table);
   std::unique_ptr<kxCLayerRoadData> data;
-  std::unique_ptr<kxCShapeCache> cache;
+  std::unique_ptr<kxCDbShapeStore> shapes;
+  kxCShapeCache* cache = nullptr;  // the shape store's
   std::unique_ptr<kxCDbNetworkReader> reader;
   uint16_t routingSets = 1;  // the maps' largest level count
 };
@@ -34,7 +35,7 @@ class kxCLoadedSegmentService : private kxRoadServiceParts, public kxCDbSegmentS
  public:
   explicit kxCLoadedSegmentService(kxCLayerTable* table);
   kxCLayerRoadData* RoadData() const { return data.get(); }
-  kxCShapeCache* Cache() const { return cache.get(); }
+  kxCShapeCache* Cache() const { return cache; }
   kxCDbNetworkReader* Reader() const { return reader.get(); }
   // The segments (both directions) of the road maps' lines whose shape
   // meets the rectangle, also where no shape point lies inside it: kind-1

@@ -135,15 +135,18 @@ void kxToUpper(char* text);
 class kxCRoadNetwork {
  public:
   kxCRoadNetwork(kxIRoadData* data, uint16_t routingSets)
-      : m_Cache(data),
-        m_Reader(data, &m_Cache, routingSets),
-        m_Segments(data, &m_Cache, &m_Reader, routingSets) {}
-  kxCShapeCache& Cache() { return m_Cache; }
+      : m_Store(data),
+        m_Reader(data, m_Store.Cache(), routingSets),
+        m_Segments(data, m_Store.Cache(), &m_Reader, routingSets) {
+    m_Reader.SetCandidates(m_Store.Candidates());
+  }
+  kxCShapeCache& Cache() { return *m_Store.Cache(); }
+  kxCDbShapeStore& Store() { return m_Store; }
   kxCDbNetworkReader& Reader() { return m_Reader; }
   kxCDbSegmentService& Segments() { return m_Segments; }
 
  private:
-  kxCShapeCache m_Cache;
+  kxCDbShapeStore m_Store;
   kxCDbNetworkReader m_Reader;
   kxCDbSegmentService m_Segments;
 };

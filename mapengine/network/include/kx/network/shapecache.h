@@ -3,13 +3,20 @@
 // built on demand for one level at a time. Decoding a line is the costly
 // step; lookups move the entry to the front and replacement takes the
 // least recently used one. A level change drops the packed lists of
-// levelled (kind-1) maps only, keeping the decoded lines. One thread's.
+// levelled (kind-1) maps only, keeping the decoded lines. The shape store
+// holds the cache with the candidate list of line record references that
+// the network reader's rectangle search fills. One thread's.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "kx/network/packedseg.h"
 #include "kx/network/roaddata.h"
+
+class kxCCandidateList;
+class kxCGrowArray;
+struct kxCRecordDecoder;
 
 struct kxCShapeEntry {
   kxLineKey key;
@@ -61,6 +68,10 @@ class kxCShapeCache {
   // The line's packed list at the level, built when missing; null when the
   // level is not below the map's level count or the list cannot be built.
   const kxPackedList* GetPackedSegments(const kxLineKey& key, uint16_t level);
+  // The key's entry with the line of a line decoder that has just decoded
+  // it, when the entry has none yet (saves decoding it again); 0 when the
+  // decoder holds no decoded line.
+  int32_t EnsureLineFrom(const kxLineKey& key, const kxCRecordDecoder* decoder);
   void ReleaseLine(kxCShapeEntry* entry);
   void DropPacked(kxCShapeEntry* entry);
   void ReleaseAll();
@@ -79,6 +90,28 @@ class kxCShapeCache {
   kxIRoadData* m_pData;
   kxIPackedBuilder* m_pBuilder = nullptr;
   int16_t m_nLevel = -1;
+};
+
+// A line record reference as the candidate list holds it (12 bytes): id,
+// part, a 16-bit word 0, map number, level and two further bytes.
+void kxPutLineRecordRef(const kxLineKey& key, uint8_t out[12]);
+kxLineKey kxGetLineRecordRef(const uint8_t ref[12]);
+
+class kxCDbShapeStore {
+ public:
+  explicit kxCDbShapeStore(kxIRoadData* data);
+  ~kxCDbShapeStore();
+  kxCDbShapeStore(const kxCDbShapeStore&) = delete;
+  kxCDbShapeStore& operator=(const kxCDbShapeStore&) = delete;
+
+  kxCShapeCache* Cache() { return &m_Cache; }
+  // Null when its array could not be made.
+  kxCCandidateList* Candidates() const { return m_pCandidates; }
+
+ private:
+  kxCShapeCache m_Cache;
+  kxCCandidateList* m_pCandidates = nullptr;  // over m_pArray
+  kxCGrowArray* m_pArray = nullptr;
 };
 
 // The line key of a segment identifier (class word map number and level).

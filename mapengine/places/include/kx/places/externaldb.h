@@ -102,6 +102,9 @@ class ExternalDBase : public kxLetterRangeCache {
   AddFieldsDiversity* GetAddFields(int32_t k) const;
   PlaceIndexTbl* GetPlaceIndex(int32_t k) const;
   const kxPlaceDbRanges_t* GetRanges(int32_t k) const;
+  // The record set of the first place table (in number order) that a place
+  // layer descriptor with the layer identifier names; null when none has one.
+  PlaceRecordSet* FindRecordSetByLayerId(int16_t layerId) const;
 
   // Shared text columns of the place tables.
   std::vector<std::string>& Columns() { return m_columns; }

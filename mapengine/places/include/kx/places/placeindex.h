@@ -46,6 +46,9 @@ class PlaceIndexTbl : public kxCNameSource, public kxIMappingSource {
   bool Last();
   bool Next();
   bool Previous();
+  bool Seek(const kxIndexPos_t& position);
+  // The current index's collation, or the empty one.
+  const kxCCollation& GetCollation() const;
   kxIndexPos_t Position() const { return m_position; }
   void ClearPositioned() { m_positioned = false; }
 
@@ -55,6 +58,12 @@ class PlaceIndexTbl : public kxCNameSource, public kxIMappingSource {
   bool HasEndMarker() const { return m_endMarker; }
   bool ReadNameRecord(uint32_t n, uint32_t out[2]);
   bool ReadPlace(uint32_t n, kxPlaceIndexPlace_t* out);
+  // Name record n as a row reference: row bits 0-23, part bits 24-30 + 1.
+  bool GetNameRef(uint32_t n, uint32_t* row, int32_t* part);
+  // Place record n's two values (the same bounds as ReadPlace); `second` may be null.
+  bool ReadPlaceFields(uint32_t n, int32_t* first, int32_t* second);
+  // The coordinates of place record position.first (1 to the count); false without them.
+  bool GetCoordinates(const kxIndexPos_t& position, double out[2]);
   bool ReadMapping(uint32_t entry, uint32_t* w0, uint32_t* w1) override;
   bool GetZipCityName(const kxIndexPos_t& position, char* buffer, uint32_t size);
   bool GetPlaceName(const kxIndexPos_t& position, char* buffer, uint32_t size,

@@ -119,6 +119,17 @@ class MainLayRecord : public kxCNameSource {
   int32_t ColumnCount() const;
   const char* GetColumnText(int32_t column) const;
   bool GetZipRowKey(int32_t row, int32_t* key, int32_t* secondKey = nullptr);
+  // The linked zip/city table's rows (0 or false without one).
+  int32_t GetZipCount() const { return m_zip ? m_zip->RowCount() : 0; }
+  bool GetZipName(int32_t n, PlaceNameRecord* out) const { return m_zip && m_zip->GetName(n, out); }
+  // The zip/city record of the row's zip key (and of its address range's
+  // own key: all -1 when it has none); zero words become -1.
+  bool ReadZipRecord(int32_t row, uint32_t out[4]);
+  bool ReadZipRecords(int32_t row, uint32_t first[4], uint32_t second[4]);
+  uint32_t GetZipSortOrder() const { return m_zip ? m_zip->sortOrder : 0; }
+  const kxCCollation& GetZipCollation() const {
+    return m_zip ? m_zip->collation : kxCCollation::GetDefault();
+  }
   // Of the last row read with columns: its address texts, whether it has
   // no house numbers, and where a number (all digits) lies in its range.
   bool GetAddressTexts(kxAddressSides_t* out) const;
