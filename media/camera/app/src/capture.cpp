@@ -69,8 +69,11 @@ int32_t RecorderEvent(const camrec::RecorderEvent* e, void*) {
     const uint32_t t = e->time;
     if ((uint64_t(st->ElapsedSeconds) + 1) * 1000 < t) {
       ++st->ElapsedSeconds;
-      st->ShownSeconds =
-          st->VideoDisplay == 1 ? st->ElapsedSeconds : st->LimitSeconds - st->ElapsedSeconds;
+      // Counting down, a recording that runs on past its limit (the posted
+      // stop not handled yet) shows 0, not a wrapped count.
+      const uint32_t left =
+          st->LimitSeconds > st->ElapsedSeconds ? st->LimitSeconds - st->ElapsedSeconds : 0;
+      st->ShownSeconds = st->VideoDisplay == 1 ? st->ElapsedSeconds : left;
       if (g_rec.window && BridgeGetCameraState() == st) DrawFrame(nullptr);
     }
     if (uint64_t(st->LimitSeconds) * 1000 < t && st->ViewState == 4 &&

@@ -575,8 +575,13 @@ int32_t ReviewView::HandleEvent(Core::Event* event) {
         if (hit(i)) Selection = i, ShowSelection();
       return 1;
     case Core::kPenUp:
+      // Neighbouring lines share their edge row: a pen up there hits two
+      // lines but is one tap, so the selection is activated once.
       for (int32_t i = 0; i <= 4; ++i)
-        if (hit(i)) ActivateSelection();
+        if (hit(i)) {
+          ActivateSelection();
+          break;
+        }
       return 1;
     case Core::kFrameUpdate: Refresh(); return 1;
     default: return 0;

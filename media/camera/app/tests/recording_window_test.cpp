@@ -145,6 +145,35 @@ TEST_F(RecordingWindow, TheTimeLimitStopsTheRecording) {
   EXPECT_NEAR(seconds, 2.1, 0.3);
 }
 
+// Counting down, a recording that goes on past its limit before the window
+// has handled the posted stop shows 0 seconds left, never a wrapped count.
+TEST_F(RecordingWindow, ACountdownPastItsLimitStaysAtZero) {
+  camtest::WriteIni(Device("HDD/USER/Camera.ini"),
+                    u"[VIDEO_PARAM]\r\nVideoResolution=0\r\nVideoDisplay=0\r\n");
+  ce::VirtualClockScope clock(1000);
+  HWND w = Init(0, 1);
+  ASSERT_NE(w, nullptr);
+  Key(w, 13);
+  ASSERT_EQ(State()->ViewState, 4);
+  State()->LimitSeconds = 1;
+  // No messages are handled here, so the posted stop waits.
+  for (int i = 0; i < 1000 && State()->ElapsedSeconds < 3; ++i) {
+    ce::virtual_clock_advance(10);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ce::await_timed_waiters(2);
+  }
+  ASSERT_GE(State()->ElapsedSeconds, 3u);
+  EXPECT_EQ(State()->ShownSeconds, 0u);
+  for (int i = 0; i < 300 && State()->ViewState == 4; ++i) {
+    ce::virtual_clock_advance(10);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ce::await_timed_waiters(2);
+    rectest::WithClockRunning([] { camtest::Pump(); });
+  }
+  EXPECT_EQ(State()->ViewState, 6);
+  CameraApp_Uninit(0, 1);
+}
+
 TEST(RecordingParams, FormatsBitRatesAndTheSizeLimitBelowFourGiB) {
   struct Case {
     int32_t format, width;

@@ -233,6 +233,10 @@ TEST_F(CameraViews, MenuKeysAndTouchesPostTheSelectedLinesAction) {
     EXPECT_EQ(menu->Selection, 2);
     Pen(WM_LBUTTONUP, 100, 234);
     EXPECT_EQ(Drain(), std::vector<UINT>{m.lines[2]});
+    // On the row that lines 1 and 2 share: one tap, one action.
+    Pen(WM_LBUTTONDOWN, 100, 204);
+    Pen(WM_LBUTTONUP, 100, 204);
+    EXPECT_EQ(Drain(), std::vector<UINT>{m.lines[2]});
     // Outside every line: nothing moves, nothing is posted.
     Pen(WM_LBUTTONDOWN, 5, 5);
     EXPECT_EQ(menu->Selection, 2);

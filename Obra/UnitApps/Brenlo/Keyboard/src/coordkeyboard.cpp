@@ -25,6 +25,7 @@ constexpr const char* kAlpha = "b_KeyboardAlpha.bmp";
 constexpr const char* kNum = "b_KeyboardNum.png";
 constexpr const char* kNumH = "b_KeyboardNum_h.png";
 constexpr const char* kData = "bknd_DataWindow3.png";
+constexpr const char* kDataH = "bknd_DataWindow3_h.png";
 
 constexpr WORD kNumberKeys[12] = {2, 3, 4, 7, 8, 9, 12, 13, 14, 16, 17, 18};
 constexpr WORD kDigitKeys[10] = {17, 2, 3, 4, 7, 8, 9, 12, 13, 14};  // 0, 1, ... 9
@@ -258,14 +259,9 @@ std::vector<CCoordinateKeyboard::KeySpec> CCoordinateKeyboard::PageSpecs(int pag
     for (int i = 0; i < 6; ++i) {
       const WORD id = table == 0 ? static_cast<WORD>(kSpacerSlots[i] + 1) : 31;
       const bool firstOfSymbols1 = table == 1 && i == 0;
-      specs[static_cast<size_t>(kSpacerSlots[i])] = {id,
-                                                     1,
-                                                     false,
-                                                     kSpacerLabels[table][i],
-                                                     kNum,
-                                                     kNumH,
-                                                     firstOfSymbols1 ? kData : nullptr,
-                                                     firstOfSymbols1 ? kData : nullptr};
+      specs[static_cast<size_t>(kSpacerSlots[i])] = {
+          id,   1,     false,   kSpacerLabels[table][i],
+          kNum, kNumH, nullptr, firstOfSymbols1 ? kDataH : nullptr};
     }
     for (int i = 0; i < 12; ++i)
       specs[static_cast<size_t>(kCharSlots[i])] = {kCharIds[table][i],    2,    true,

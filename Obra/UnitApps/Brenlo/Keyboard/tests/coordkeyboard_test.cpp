@@ -84,6 +84,28 @@ TEST_F(CoordKeyboardTest, ASkinLackingAFaceLeavesThePageUnplacedWithoutTables) {
   k->Message(PegMessage(kPegMsgKeyDown, k, kPegKeyRight));
 }
 
+TEST_F(CoordKeyboardTest, TheFirstSymbolSpacerTakesOnlyItsAlternateFacesFromTheHighlightedWindow) {
+  // Without "bknd_DataWindow3.png" the letters lose only their third face;
+  // the spacer's alternates come from the highlighted file and its third
+  // face is its own face.
+  WriteSkins("bknd_DataWindow3.png");
+  CCoordinateKeyboard* k = Make();
+  ASSERT_NE(k, nullptr);
+  EXPECT_EQ(k->SkinKey(0)->Face(4), nullptr);
+  Click(k, kKeyNumbers);
+  Click(k, kKeySymbols);
+  ASSERT_EQ(k->PageType(), kPageSymbols1);
+  const CMultiLineKey* spacer = k->SkinKey(0);
+  ASSERT_NE(spacer->Face(4), nullptr);
+  EXPECT_EQ(spacer->Face(4)->width, spacer->Face(0)->width);
+  for (int slot : {1, 3, 5}) {
+    ASSERT_NE(spacer->Face(slot), nullptr) << slot;
+    EXPECT_EQ(spacer->Face(slot)->width, 32) << slot;
+  }
+  // The other spacers have no alternate faces of their own.
+  EXPECT_EQ(k->SkinKey(4)->Face(1)->width, k->SkinKey(4)->Face(0)->width);
+}
+
 TEST_F(CoordKeyboardTest, TemplateFillsSeparatorsAndStopsAtItsEnd) {
   CCoordinateKeyboard* k = Make();
   Field(k, u"", u"nnsnn", 4, 128);

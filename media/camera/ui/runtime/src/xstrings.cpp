@@ -178,7 +178,8 @@ XString StringMid(XString s, int32_t index, int32_t count) {
     index = 0;
   }
   if (index >= n) count = 0;
-  if (index + count > n) count = n - index;
+  // Summed wide: a count near the top of its range must not overflow.
+  if (int64_t(index) + count > n) count = n - index;
   if (count == n) return s;
   if (count <= 0) return nullptr;
   XString out = NewString(count);

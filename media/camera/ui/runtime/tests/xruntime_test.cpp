@@ -290,6 +290,7 @@ TEST_F(Runtime, SubstringsConcatenationAndComparison) {
   EXPECT_EQ(StringMid(abc, 5, 1), nullptr);
   EXPECT_EQ(StringMid(abc, 1, -1), nullptr);
   EXPECT_EQ(text(StringMid(abcdef, 4, 10)), u"ef");
+  EXPECT_EQ(text(StringMid(abcdef, 3, INT32_MAX)), u"def");  // "to the end"
 
   XString empty = StringFromWide(u"");
   EXPECT_EQ(empty, nullptr);
