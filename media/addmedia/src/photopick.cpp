@@ -304,4 +304,10 @@ LRESULT PhotoPickListDlg::OnActivate(WPARAM state) {
   return 0;
 }
 
-LRESULT PhotoPickListDlg::OnModelMessage(WPARAM, LPARAM) { return 0; }
+LRESULT PhotoPickListDlg::OnModelMessage(WPARAM active, LPARAM argument) {
+  // The host's suspend (0) and resume (1) notice: the thumbnail engine is
+  // let go over the suspension and made again after it.
+  if (m_model) m_model->SetActive(int32_t(active), int32_t(argument));
+  if (active && m_grid) m_grid->Invalidate(nullptr, FALSE);
+  return 1;
+}

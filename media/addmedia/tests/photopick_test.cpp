@@ -183,6 +183,29 @@ TEST_F(PhotoPick, TheGridShowsEveryPhotosThumbnailAndTheItemMenuAttaches) {
   EXPECT_EQ(attached, (std::vector<NavRequest>{{206, id}, {206, id}, {205, id}}));
 }
 
+TEST_F(PhotoPick, TheHostsSuspendNoticeLetsTheThumbnailEngineGoAndResumeMakesItAgain) {
+  PhotoPickListDlg dlg(client_.get(), thumbs_.get());
+  std::atomic<bool> released{false}, remade{false};
+  std::atomic<int32_t> shownAfter{0};
+  script_ = std::thread([&] {
+    HWND w = Top(1);
+    if (!w) return;
+    amtest::WaitFor([&] { return Shown(dlg, 0, 6) == 6; });
+    SendMessageW(w, 0x1010, 0, 0);
+    released = thumbs_->Engine() == nullptr;
+    SendMessageW(w, 0x1010, 1, 0);
+    remade = thumbs_->Engine() != nullptr;
+    amtest::WaitFor([&] { return Shown(dlg, 0, 6) == 6; });
+    shownAfter = Shown(dlg, 0, 6);
+    CloseAll();
+  });
+  dlg.DoModal(resources_, kUiDialogTemplate, nullptr);
+  script_.join();
+  EXPECT_TRUE(released);
+  EXPECT_TRUE(remade);
+  EXPECT_EQ(shownAfter, 6);
+}
+
 TEST_F(PhotoPick, ADistanceAnswerOrdersTheGridFromTheNavigationPlace) {
   // Each photo's place in the catalogue, as its scan would store it.
   for (size_t i = 0; i < ids_.size(); ++i) {

@@ -443,20 +443,24 @@ void RecordingListView::DeleteMarked() {
   int32_t* marked = nullptr;
   const int32_t n = m_records ? m_records->GetMarkedIndexes(&marked) : 0;
   if (n <= 0) return;
-  if (Ask(151) != 2) {
-    m_records->Enable(0);
-    for (int32_t i = n - 1; i >= 0; --i) {
-      WCHAR path[261] = {};
-      if (!m_records->GetItemText(marked[i], 0, path, 261) || !path[0]) break;
-      if (!MvFileExists(path)) {
-        UiShowMessageDialog(m_window, m_resources, Text(148).c_str(), Text(146).c_str(), 0, 48);
-        if (!MvRemoveMissing(m_records.get(), marked[i])) break;
-        continue;
-      }
-      if (!DeleteFile(marked[i], path)) break;
-    }
-    m_records->Enable(1);
+  // Only a yes deletes: a no (or the box closed from outside) keeps the
+  // marks and the marking for another try.
+  if (Ask(151) != 1) {
+    SysMemFree(nullptr, marked);
+    return;
   }
+  m_records->Enable(0);
+  for (int32_t i = n - 1; i >= 0; --i) {
+    WCHAR path[261] = {};
+    if (!m_records->GetItemText(marked[i], 0, path, 261) || !path[0]) break;
+    if (!MvFileExists(path)) {
+      UiShowMessageDialog(m_window, m_resources, Text(148).c_str(), Text(146).c_str(), 0, 48);
+      if (!MvRemoveMissing(m_records.get(), marked[i])) break;
+      continue;
+    }
+    if (!DeleteFile(marked[i], path)) break;
+  }
+  m_records->Enable(1);
   SysMemFree(nullptr, marked);
   SetMarking(false);
 }

@@ -703,6 +703,47 @@ TEST_F(RecordingLib, DeletingOneTheMarkedOrAllTakesFilesAndRecords) {
   EXPECT_EQ(RecordCount(), 1);
 }
 
+TEST_F(RecordingLib, ANoToTheMarkedDeletionKeepsTheMarksAndTheFiles) {
+  std::atomic<bool> done{false};
+  bool marking = false;
+  int32_t marked = -1;
+  std::string rows;
+  Script([&] {
+    if (!AwaitOpen(1)) return Bail();
+    auto* view = ObjectOf<RecordingListView>(Top());
+    if (!view) return Bail();
+    Run("key 97");
+    if (!AwaitOpen(2)) return Bail();
+    Run("key 13");  // start marking
+    if (!AwaitOpen(1)) return Bail();
+    Run("tap 100 169; idle");  // the second row's check box
+    Run("key 97");
+    if (!AwaitOpen(2)) return Bail();
+    Run("key 13");  // delete the marked
+    SimpleMessageBase* question = nullptr;
+    kittest::WaitFor([&] { return (question = ObjectOf<SimpleMessageBase>(Top())) != nullptr; });
+    Run("idle");
+    if (!question || !question->LeftButton()) return Bail();
+    SendMessageW(Top(), kUiMsgButtonClicked, 0, reinterpret_cast<LPARAM>(question->LeftButton()));
+    if (!AwaitOpen(1)) return Bail();
+    marking = view->Marking();
+    auto* source = view->List()->List()->Source();
+    marked = 0;
+    for (int32_t i = 0; i < source->GetCount(); ++i) marked += source->IsChecked(i) ? 1 : 0;
+    rows = Rows(view);
+    Bail();
+    done = kittest::WaitFor([] { return UiOpenDialogs().empty(); });
+  });
+  RecordingListView list(resources_, manager_, client_.get(), 0);
+  list.DoModal(resources_, kUiDialogTemplate, nullptr);
+  script_.join();
+  EXPECT_TRUE(done) << scriptError_;
+  EXPECT_TRUE(marking);
+  EXPECT_EQ(marked, 1);
+  EXPECT_EQ(rows, "Rec_0001;Memo;Rec_0002;Alpha;");
+  EXPECT_EQ(RecordCount(), 4);
+}
+
 TEST_F(RecordingLib, ARenameMovesTheFileAndItsRecord) {
   CMediaFileQuerySource query(0, 1, 0xFF11, kMvSortName);
   PvMediaQueryList list(client_.get(), &query);

@@ -1,5 +1,6 @@
 // The music preview window.
 #include <cstring>
+#include <vector>
 
 #include "media/sysprofile.h"
 #include "peekview.h"
@@ -447,12 +448,49 @@ LRESULT MusicPreviewDlg::OnTimer(WPARAM id) {
   return 0;
 }
 
+// The page under the controls: picture 1342 with 1248 blended in at
+// (0, 45), the title bar 1245 at (0, 23) and the cover box 1282 at (10, 80).
+void MusicPreviewDlg::DrawPage(HDC dc, const RECT& client) {
+  const int32_t w = client.right - client.left, h = client.bottom - client.top;
+  if (w <= 0 || h <= 0) return;
+  std::vector<uint16_t> page(size_t(w) * size_t(h), 0);
+  UiFill565(page.data(), w, h, &client, 0x402010);
+  const int32_t ids[6] = {1342, 1248, 1249, 1245, 1282, 1283};
+  UiBitmap* art[6] = {};
+  bool loaded[6] = {};
+  for (int32_t i = 0; i < 6; ++i) {
+    UiBitmap* b = nullptr;
+    loaded[i] = UiLoadResBitmap(ids[i], &b, 16) == 1;
+    art[i] = loaded[i] && b && b->pixels ? b : nullptr;
+  }
+  auto blit = [&](const UiBitmap* b, int32_t x, int32_t y) {
+    if (b)
+      UiBlitBitmap(page.data(), w, h, b->pixels, b->width, b->height, 16, x, y, 0, 0, b->width,
+                   b->height);
+  };
+  blit(art[0], 0, 0);
+  if (art[1]) UiAlphaBlend(page.data(), 0, 45, w, h, art[1], art[2], 0, 0, -1, -1);
+  blit(art[3], 0, 23);
+  if (art[4]) UiAlphaBlend(page.data(), 10, 80, w, h, art[4], art[5], 0, 0, -1, -1);
+  for (int32_t i = 0; i < 6; ++i)
+    if (loaded[i]) UiReleaseResBitmap(ids[i], 16);
+  UiDrawDib(dc, page.data(), w, h, 16, 0, 0, 0, 0, -1);
+}
+
 int32_t MusicPreviewDlg::OnDraw(HDC dc, PAINTSTRUCT*) {
   RECT client{};
   ::GetClientRect(m_window, &client);
-  UiFillRect(dc, &client, 0x402010);
+  DrawPage(dc, client);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, 0xFFFFFF);
+  if (HFONT font = UiCreateFont(dc, kUiFontFace, 1, 15, 0)) {
+    HGDIOBJ old = SelectObject(dc, font);
+    const std::u16string title = PreviewText(501);
+    RECT bar{5, 23, client.right, 45};
+    DrawTextW(dc, title.c_str(), int(title.size()), &bar, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    SelectObject(dc, old);
+    DeleteObject(font);
+  }
   const size_t slash = m_path.find_last_of(u'\\');
   const std::u16string name = slash == std::u16string::npos ? m_path : m_path.substr(slash + 1);
   RECT nameRect{130, 80, 250, 100};

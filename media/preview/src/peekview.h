@@ -101,6 +101,8 @@ class MusicPreviewDlg : public SimpleDialog {
   ~MusicPreviewDlg() override;
   LRESULT OnInitDialog() override;
   int32_t OnDraw(HDC dc, PAINTSTRUCT* ps) override;
+  // The page pictures and the title bar under the controls.
+  void DrawPage(HDC dc, const RECT& client);
   const UiMessageMap* GetMessageMap() const override;
   LRESULT OnKeyDown(WPARAM key, LPARAM lParam) override;
   LRESULT OnKeyUp(WPARAM key, LPARAM lParam) override;

@@ -432,6 +432,38 @@ TEST_F(PreviewTest, ThePhotoPreviewerKeepsTheSamePhotoAfterASuspendAndEndsWithTw
   UiFreeResBitmaps();
 }
 
+TEST_F(PreviewTest, TheMusicPreviewDrawsItsPageTitleBarAndCoverBox) {
+  AddFile("SDMMC/My Music/song.wav", amtest::Wav(3000));
+  State();
+  ce::VirtualClockScope clock(1000);
+  const std::u16string path = Device("SDMMC/My Music/song.wav");
+  MusicPreviewDlg dlg(path.c_str());
+  uint16_t bar = 0, overlay = 0, cover = 0, page = 0;
+  script_ = std::thread([&] {
+    HWND w = Top(1);
+    if (!w) return;
+    Run(100);
+    bar = kittest::ScreenPixel(232, 26);      // right of the title text
+    overlay = kittest::ScreenPixel(200, 60);  // 1248 from y 45
+    cover = kittest::ScreenPixel(60, 150);    // 1282 at (10, 80)
+    page = kittest::ScreenPixel(200, 200);    // 1342 below the overlay
+    PostMessageW(w, WM_KEYDOWN, VK_ESCAPE, 0);
+  });
+  dlg.DoModal(resources_, kUiDialogTemplate, nullptr);
+  script_.join();
+  UiFreeResBitmaps();
+  // The blended pictures within one step of each 5/6-bit channel.
+  auto near = [](uint16_t a, imgw::Rgb8 c) {
+    const uint16_t b = kittest::To565(c);
+    return std::abs((a >> 11) - (b >> 11)) <= 1 &&
+           std::abs(((a >> 5) & 63) - ((b >> 5) & 63)) <= 1 && std::abs((a & 31) - (b & 31)) <= 1;
+  };
+  EXPECT_EQ(bar, kittest::To565({20, 40, 120}));
+  EXPECT_TRUE(near(overlay, {200, 60, 60})) << overlay;
+  EXPECT_TRUE(near(cover, {20, 200, 20})) << cover;
+  EXPECT_EQ(page, kittest::To565({70, 110, 170}));
+}
+
 TEST_F(PreviewTest, TheMusicPreviewFollowsThePlayerAndItsVolumeKeysReachIt) {
   AddFile("SDMMC/My Music/song.wav", amtest::Wav(3000));
   State();

@@ -200,6 +200,11 @@ inline std::map<int32_t, std::vector<uint8_t>> LookPictures() {
   p[1246] = SolidBmp(240, 60, {60, 80, 140});
   p[1247] = MaskBmp(240, 60, 128);
   p[1276] = SolidBmp(80, 70, {128, 128, 128});
+  // The music preview's page: overlay and cover box.
+  p[1248] = SolidBmp(240, 60, {200, 60, 60});
+  p[1249] = MaskBmp(240, 60, 255);
+  p[1282] = SolidBmp(114, 114, {20, 200, 20});
+  p[1283] = MaskBmp(114, 114, 255);
   // As the device's pack: 1300 points left, 1304 right.
   p[1300] = ArrowBmp(20, 40, true);
   p[1304] = ArrowBmp(20, 40, false);
