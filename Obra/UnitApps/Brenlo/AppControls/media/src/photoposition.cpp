@@ -35,7 +35,7 @@ struct Tiff {
     return 0;
   }
   // Degrees of a three-rational value (degrees, minutes, seconds).
-  bool Degrees(size_t entry, double* out) const {
+  bool RationalDegrees(size_t entry, double* out) const {
     if (!entry || U16(entry + 2) != kRational || U32(entry + 4) != 3) return false;
     const size_t at = U32(entry + 8);
     if (!Has(at, 24)) return false;
@@ -61,7 +61,8 @@ bool FromTiff(const Tiff& t, double* latitude, double* longitude) {
   if (!gpsEntry) return false;
   const size_t gps = t.U32(gpsEntry + 8);
   double lat = 0, lon = 0;
-  if (!t.Degrees(t.Entry(gps, kLatitude), &lat) || !t.Degrees(t.Entry(gps, kLongitude), &lon))
+  if (!t.RationalDegrees(t.Entry(gps, kLatitude), &lat) ||
+      !t.RationalDegrees(t.Entry(gps, kLongitude), &lon))
     return false;
   const char ns = t.Letter(t.Entry(gps, kLatitudeRef));
   const char ew = t.Letter(t.Entry(gps, kLongitudeRef));
