@@ -834,15 +834,19 @@ class Shell {
   PowerControllerPorts ControllerPorts() {
     PowerControllerPorts p;
     p.store = &store_;
+    // Attached to the PC, the backlight is never dimmed.
+    p.pcCableAttached = [this] { return (flags_.load() & kShellFlagPcCable) != 0; };
     p.applyBrightness = [this] { settings_.ApplyBrightness(); };
     p.setBacklightNoDimming = [this](uint32_t percent) {
       levels_.SetBrightnessPercent(percent, 0);
     };
     p.powerSource = [this] { return power_.PowerSource(); };
     p.notifySuspend = [this] { processes_.NotifySuspend(); };
+    // A suspend while the PC connection screen is open reboots.
+    p.pcConnectScreenOpen = [] { return CPcConnectScreen::Current() != nullptr; };
     p.noteTransitionTime = [this] { transitionTime_ = GetTickCount(); };
     p.mainWindow = [this] { return window_; };
-    p.showWindowFront = [](HWND w) { SetForegroundWindow(w); };
+    p.showWindowFront = [](HWND w) { CAppProcessManager::ShowWindowFront(w); };
     p.showLockedMessage = [] {
       Say("keys locked");
       ShowKeysLocked();

@@ -1026,6 +1026,38 @@ TEST_F(ShellKeys, KeyLockTimerShowsTheNoticeAndThePowerEventUnlocks) {
   EXPECT_TRUE(SaidWhileTicking("HubdeckV: keys unlocked")) << d_.output();
 }
 
+TEST_F(ShellKeys, TheBacklightTimerDimsOnlyWhileNoPcCableIsAttached) {
+  // A one-second backlight timer dimming to a quarter, in USB mode "Connect
+  // to PC" (the mode in which the cable counts as the PC's).
+  Write(d_.root() / "Windows" / "Hubdeck" / "Factory.xml",
+        "<?xml version=\"1.0\"?><Settings><BackLightTimer>1000</BackLightTimer>"
+        "<BackLightLevel>25</BackLightLevel><BrightnessLevelDayMode>100"
+        "</BrightnessLevelDayMode><USBMode>0</USBMode></Settings>");
+  StartAsNavigation();
+  // The cable's notice restarts the timer; attached, it never dims.
+  ASSERT_EQ(d_.ctl({"msg_post", shell_, std::to_string(0x504), "0", "1"})[0], "ok");
+  // Handled before the level is read: the restart also undims it.
+  for (int i = 0; i < 5; ++i) {
+    d_.ctl({"clock", "advance", "100"});
+    d_.ctl({"wait-idle", "2000"});
+  }
+  const std::string lit = d_.ctl({"backlight"})[1];
+  for (int i = 0; i < 30; ++i) {
+    d_.ctl({"clock", "advance", "100"});
+    d_.ctl({"wait-idle", "2000"});
+  }
+  EXPECT_EQ(d_.ctl({"backlight"})[1], lit) << d_.output();
+  // Detached, the restarted timer dims it.
+  ASSERT_EQ(d_.ctl({"msg_post", shell_, std::to_string(0x505), "0", "1"})[0], "ok");
+  std::string now = lit;
+  for (int i = 0; i < 100 && now == lit; ++i) {
+    d_.ctl({"clock", "advance", "100"});
+    d_.ctl({"wait-idle", "2000"});
+    now = d_.ctl({"backlight"})[1];
+  }
+  EXPECT_NE(now, lit) << d_.output();
+}
+
 // The process manager closing every application, across processes on the
 // virtual clock: the probe as application 140 and as the media application
 // 134, which in "stay" mode never ends.

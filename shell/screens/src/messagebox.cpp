@@ -5,6 +5,7 @@
 #include "shell/shellcontrolfactory.h"
 #include "shell/shelldatafile.h"
 #include "shell/shellguiengine.h"
+#include "shell/shellresources.h"
 #include "shell/shelluimessages.h"
 #include "shell/systemsettings.h"
 #include "ui/skinbuttons.h"
@@ -54,6 +55,7 @@ namespace {
 void SetBoxText(PegThing* box, const std::u16string& text) {
   auto* t = dynamic_cast<CFramedTextBox*>(box);
   if (!t) return;
+  t->SetFont(kShellFontLabel);
   t->SetStyle((t->Style() | kStyleWrap) & ~kStyleFrame);
   // Some of the shell's texts run one sentence into the next ("Low.We"):
   // each sentence starts a line, as the box's wrap cannot break there.
@@ -102,8 +104,11 @@ bool CMessageScreen::Initialize() {
     SetBoxText(box, a.text);
   } else
     RemoveChild(this, kUpperText);
-  if (auto* title = dynamic_cast<PegPrompt*>(Find(kTitle, true)))
+  if (auto* title = dynamic_cast<PegPrompt*>(Find(kTitle, true))) {
     title->DataSet(reinterpret_cast<const WCHAR*>(a.hasTitle ? a.title.c_str() : u""));
+    title->SetFont(kShellFontTitle);
+    title->SetColour(kPegColourText, 15);
+  }
   if (a.kind == 2) {
     SetFaces(this, kOkAlone, "b_Ok2.bmp", "b_Ok2_h.bmp");
     for (uint16_t id : {kOkOfTwo, kCancel, kLowerText}) RemoveChild(this, id);

@@ -12,6 +12,7 @@
 #include "ce/bytes.h"
 #include "cetest/deviceroot.h"
 #include "peg/pegmessage.h"
+#include "peg/pegresource.h"
 #include "peg/pegtimer.h"
 #include "shell/layoutprovider.h"
 #include "shell/shellcontrolfactory.h"
@@ -19,6 +20,7 @@
 #include "shell/shellguiengine.h"
 #include "shell/shellimagepack.h"
 #include "shell/shellkeymapper.h"
+#include "shell/shellresources.h"
 #include "shell/shelluimessages.h"
 #include "shell/systemsettings.h"
 #include "ui/guiengine.h"
@@ -131,6 +133,31 @@ TEST_F(MessageBox, TheMessageStartsBelowTheTitle) {
       ASSERT_NE(text, nullptr);
       EXPECT_GT(text->Rect().top, title->Rect().bottom);
       EXPECT_EQ(text->Rect().left, 20);
+      Key(box, kPegKeyCancel);
+    });
+  }
+}
+
+// The title in the title font, white on the band; the message in the label
+// font, in the upper box or, without buttons, the lower one.
+TEST_F(MessageBox, TitleAndMessageTakeTheirFonts) {
+  const struct {
+    int32_t kind;
+    WORD message;
+  } cases[] = {{1, 643}, {2, 643}, {4, 795}};
+  RegisterShellFonts(false);
+  ASSERT_NE(PegGetFont(43), nullptr);
+  ASSERT_NE(PegGetFont(43)->height, PegDefaultFont()->height);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    Run(c.kind, 0, [&](CMessageScreen* box) {
+      auto* title = dynamic_cast<PegPrompt*>(box->Find(639, true));
+      auto* text = dynamic_cast<PegTextBox*>(box->Find(c.message, true));
+      ASSERT_NE(title, nullptr);
+      ASSERT_NE(text, nullptr);
+      EXPECT_EQ(title->FontId(), 45);
+      EXPECT_EQ(title->GetColour(kPegColourText), 15);
+      EXPECT_EQ(text->LineHeight(), PegGetFont(43)->height);
       Key(box, kPegKeyCancel);
     });
   }

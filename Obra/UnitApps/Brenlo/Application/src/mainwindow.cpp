@@ -10,6 +10,8 @@
 #include "ce/framebuffer.h"
 #include "ce/time.h"
 #include "mapscreens/cardevents.h"
+#include "mapscreens/mapcontrol.h"
+#include "mapscreens/mapmodal.h"
 #include "media/medialink.h"
 #include "navscreens/keyhold.h"
 #include "settings/nmeaforwarder.h"
@@ -115,6 +117,32 @@ const std::array<uint16_t, kSplashWidth * kSplashHeight>& SplashPixels() {
   return pixels;
 }
 
+constexpr uint16_t kMapScreen = 23;
+const UINT g_closeToMap = RegisterWindowMessageW(u"BRENLO_CLOSE_TO_MAP");
+
+void CloseToMap() {
+  CScreenManager* sm = CGuiEngine::Instance()->GetScreenManager();
+  if (CUiPresentation* p = sm != nullptr ? sm->GetPresentationManager() : nullptr)
+    CScreenManager::CloseScreensUntil(p, kMapScreen);
+}
+
+// The kit's close message, which ends a modal run.
+constexpr WORD kModalClose = 6;
+
+// With the modal map over the main one, the screens go back to the map
+// before a suspend. The modal run is ended first, without a choice (also
+// with no map to show, where Escape does nothing); the screens are closed
+// once it has returned to its caller, which may belong to one of them:
+// the window's next message.
+void CloseToMapBeforeSuspend(HWND window) {
+  if (LiveMapControls() != 2) return;
+  PegPresentationManager* pm = PegThing::Presentation();
+  PegMessageQueue* q = PegThing::MessageQueue();
+  if (PegThing* modal = pm != nullptr ? pm->Find(kModalMapControlClass, true) : nullptr)
+    if (q != nullptr) q->Post(PegMessage(kModalClose, modal));
+  PostMessageW(window, g_closeToMap, 0, 0);
+}
+
 }  // namespace
 
 void DrawSplashImage(HWND window) {
@@ -163,6 +191,11 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM first, LPARAM second) {
   keys.FilterMessage(message, &first, &second, &kind);
   HandleMediaAppMessage(message, first, second);
   if (HandleCardMessage(window, message)) return DefWindowProcW(window, message, first, second);
+  if (message == g_closeToMap) {
+    // Not while a modal run still stands on the screens.
+    if (LiveMapControls() < 2) CloseToMap();
+    return 0;
+  }
   switch (message) {
     case WM_DESTROY: PostQuitMessage(static_cast<int>(first)); break;
     case WM_SIZE: kind = 17; break;
@@ -193,6 +226,7 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM first, LPARAM second) {
       kind = -1;
       break;
     case kShellNotification:
+      if (second == 10) CloseToMapBeforeSuspend(window);
       HandleShellNotification(first, second);
       kind = -1;
       break;

@@ -38,7 +38,9 @@
 #include "kxtest/mapfiles.h"
 #include "mapscreens/mapdetailsscreen.h"
 #include "mapscreens/mapimage.h"
+#include "mapscreens/mapcontrol.h"
 #include "mapscreens/mapimagemanager.h"
+#include "mapscreens/mapmodal.h"
 #include "mapscreens/mappresentation.h"
 #include "mapscreens/mapsetup.h"
 #include "media/viewmenu.h"
@@ -243,6 +245,36 @@ class Screens : public ::testing::Test {
   HWND m_window = nullptr;
   PegKit* m_kit = nullptr;
 };
+
+// ---- Suspend
+
+// The shell's suspend notice while the pick map runs over a menu (here
+// with no map to show): the pick ends without a choice, and the screens go
+// back to the map.
+TEST_F(Screens, ASuspendWithThePickMapOpenClosesBackToTheMap) {
+  StartUi();
+  SetPosition(-122.3, 47.6);
+  Script("hold 0x12 2500; idle; wait 200; idle");
+  ASSERT_EQ(Stack(), (std::vector<int>{1, 23}));
+  int32_t picked = -1;
+  OnUi([&picked] {
+    int32_t out[2] = {0, 0};
+    picked = PickPositionOnMap(out, nullptr, 0, nullptr, nullptr);
+  });
+  ASSERT_EQ(Stack().front(), kModalMapControlClass) << "the pick map runs";
+  EXPECT_EQ(LiveMapControls(), 2);
+  PostMessageW(m_window, 0xFBB, 0, 10);
+  Script("idle; wait 200; idle");
+  EXPECT_EQ(picked, kMapModalNone);
+  EXPECT_EQ(Stack(), (std::vector<int>{23}));
+  EXPECT_EQ(LiveMapControls(), 1);
+  // With the map alone the notice closes nothing.
+  Script("hold 0x12 2500; idle; wait 200; idle");
+  ASSERT_EQ(Stack(), (std::vector<int>{1, 23}));
+  PostMessageW(m_window, 0xFBB, 0, 10);
+  Script("idle; wait 200; idle");
+  EXPECT_EQ(Stack(), (std::vector<int>{1, 23}));
+}
 
 // ---- Long-press keys and man overboard
 
