@@ -45,6 +45,16 @@ set(TREK_TEST_OPTIMIZE "0" CACHE STRING
 option(TREK_TEST_CLANG "Compile the test programs' own sources with clang++ in the sanitizer build" ON)
 find_program(TREK_CLANGXX_PROGRAM clang++)
 
+# In a build without the sanitizers a test program's own sources may
+# compile at another level (TREK_RELEASE_TEST_OPTIMIZE, empty: the build
+# type's): the release pass of the test command builds the product at -O2,
+# where GoogleTest's expanded cases cost the optimiser most of that pass
+# and run no faster for it. The product's libraries and programs, and the
+# product sources a test program compiles itself, keep the build type's
+# level.
+set(TREK_RELEASE_TEST_OPTIMIZE "" CACHE STRING
+    "Optimisation level (-ON) of the test programs' own sources in a build without sanitizers")
+
 option(TREK_TEST_SOURCES_UBSAN
        "UndefinedBehaviorSanitizer on the test programs' own sources too" OFF)
 
@@ -609,6 +619,22 @@ function(_trek_test_product_sanitizers target)
   endforeach()
 endfunction()
 
+# The product sources a test program compiles itself keep the build
+# type's optimisation level when the program's own sources take another.
+function(_trek_test_product_optimize target level)
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.(cpp|cc|cxx|c)$")
+      continue()
+    endif()
+    _trek_own_test_source(${target} ${source} own)
+    if(NOT own)
+      set_property(SOURCE ${own_path} TARGET_DIRECTORY ${target} APPEND
+                   PROPERTY COMPILE_OPTIONS ${level})
+    endif()
+  endforeach()
+endfunction()
+
 # Batches `target` when it has more than one source to batch.
 function(_trek_unity_on target count batch)
   if(count GREATER 1)
@@ -756,6 +782,23 @@ function(trek_speed_up_build)
       endif()
     endforeach()
   endif()
+  set(release_test_level "")
+  if(NOT TREK_SANITIZE AND NOT TREK_TSAN AND NOT TREK_FUZZ
+     AND NOT "${TREK_RELEASE_TEST_OPTIMIZE}" STREQUAL "")
+    string(TOUPPER "${CMAKE_BUILD_TYPE}" type)
+    string(REGEX MATCH "-O[0-9sgz]" product_level "${CMAKE_CXX_FLAGS_${type}} ${CMAKE_CXX_FLAGS}")
+    if(product_level STREQUAL "")
+      set(product_level -O0)
+    endif()
+    set(release_test_level -O${TREK_RELEASE_TEST_OPTIMIZE})
+    foreach(target IN LISTS targets)
+      get_target_property(is_test ${target} TREK_TEST)
+      if(is_test)
+        target_compile_options(${target} PRIVATE ${release_test_level})
+        _trek_test_product_optimize(${target} ${product_level})
+      endif()
+    endforeach()
+  endif()
   if(TREK_UNITY_TESTS)
     foreach(target IN LISTS targets)
       get_target_property(is_test ${target} TREK_TEST)
@@ -791,6 +834,9 @@ function(trek_speed_up_build)
     if(TREK_SANITIZE AND NOT TREK_TEST_SOURCES_UBSAN)
       target_compile_options(trek_pch_test PRIVATE -fno-sanitize=undefined)
     endif()
+  endif()
+  if(release_test_level)
+    target_compile_options(trek_pch_test PRIVATE ${release_test_level})
   endif()
   if(clang_launcher)
     set_target_properties(trek_pch_test PROPERTIES CXX_COMPILER_LAUNCHER "${clang_launcher}")
