@@ -25,6 +25,8 @@
 #include "ce/winuser.h"
 #include "media/imageview.h"
 #include "media/imgcodec.h"
+#include "media/thumbengine.h"
+#include "media/thumbgen.h"
 #include "testimages/writers.h"
 
 namespace {
@@ -69,6 +71,11 @@ void BM_PhotoPreviewAgainstTurboScaledDecode(benchmark::State& state) {
   SysCompMgr* manager = nullptr;
   SysCompMgrCreate(nullptr, &manager);
   ImgRegisterDecoders(manager);
+  ImgRegisterEncoders(manager);
+  // The viewer browses through the thumbnail engine's loaders, as the
+  // media host registers them.
+  TGRegister(manager);
+  ThumbEngineRegister(manager);
   ImageViewerRegister(manager);
   Preview() = PreviewState{nullptr, nullptr, manager, nullptr, nullptr, nullptr, 1};
   const std::u16string path = u"\\HDD\\DCIM\\big.jpg";

@@ -52,8 +52,8 @@ LRESULT Plain(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m
 void Settle(PegKit& kit) { SettleKit(kit); }
 
 std::string TestData() {
-  return (std::filesystem::path(__FILE__).parent_path() /
-          "../Obra/UnitApps/Brenlo/tides/engine/testdata")
+  return (std::filesystem::path(TREK_BENCH_SOURCE_DIR) /
+          "Obra/UnitApps/Brenlo/tides/engine/testdata")
       .string();
 }
 
@@ -151,6 +151,10 @@ struct Stage {
 
 void BM_NextDayAgainstMinuteSums(benchmark::State& state) {
   const tidetest::HarmonicStation h = tidetest::ReadBrandywine(TestData());
+  if (h.speeds.empty()) {
+    state.SkipWithError(("no Brandywine constants in " + TestData()).c_str());
+    return;
+  }
   Stage stage(tidetest::BuildNavBlu({{"Brandywine Shoal Light", 38.9867, -75.1133, 17, 0, 0, 0, 1,
                                       tidetest::HarmonicTideData(h)}},
                                     tidetest::RepeatedTable(h, 2016, 3)));
@@ -215,6 +219,10 @@ BENCHMARK(BM_NextDayAgainstMinuteSums)->Unit(benchmark::kMillisecond)->Iteration
 
 void BM_OpenOver500StationsAgainstNameReads(benchmark::State& state) {
   const tidetest::HarmonicStation h = tidetest::ReadBrandywine(TestData());
+  if (h.speeds.empty()) {
+    state.SkipWithError(("no Brandywine constants in " + TestData()).c_str());
+    return;
+  }
   std::vector<tidetest::StationSpec> many;
   for (int i = 0; i < kStations; ++i) {
     char name[24];
