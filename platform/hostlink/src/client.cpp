@@ -113,8 +113,13 @@ bool join(const std::string& socket, const std::string& id, const std::string& p
 // end of this idle connection closes, and nothing of the device is left to
 // serve the program (no screen shown, no keys, no broker calls).
 void end_with_daemon(const std::string& socket) {
-  const int fd = connect_to(socket);
-  if (fd < 0) return;
+  int fd = connect_to(socket);
+  for (int tries = 0; fd < 0 && errno == EINTR && tries < 5; ++tries) fd = connect_to(socket);
+  if (fd < 0) {
+    // Gone between the join and this call: the program would run on alone.
+    std::fprintf(stderr, "hostlink: the device broker has gone; the program ends\n");
+    std::_Exit(70);
+  }
   std::thread([fd] {
     char buf[64];
     for (;;) {
