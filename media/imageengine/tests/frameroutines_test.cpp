@@ -237,7 +237,8 @@ TEST(ImageFrames, AlphaCompositingHonoursTheAlphaSense) {
 }
 
 TEST(ImageFrames, ScaleTo32CarriesTheAlphaByteInsideTheClip) {
-  uint8_t px[4] = {1, 2, 3, 200};
+  // A 32-bit plane starts on its pixels' alignment (the blitter refuses others).
+  alignas(4) uint8_t px[4] = {1, 2, 3, 200};
   ImageFrame src{0x37001777, 1, 1, {4, 0, 0}, {px, nullptr, nullptr}};
   std::vector<uint8_t> big(4 * 4 * 4, 0);
   ImageFrame dst{0x17001777, 4, 4, {16, 0, 0}, {big.data(), nullptr, nullptr}};
