@@ -129,6 +129,43 @@ TEST(DeviceUsbEndpoint, OverTheToolbarDriverAcrossALinkDrop) {
   ce::serial_map_port(u"COM9:", "");
 }
 
+// Subtype 1: the endpoint's own serial wire opens the link as the
+// initiator at its first read; the port keeps its settings.
+TEST(DeviceUsbEndpoint, OverItsOwnSerialPortAsTheInitiator) {
+  ce::UsbBridge bridge;
+  ASSERT_TRUE(bridge.Start());
+  ce::serial_map_port(u"COM6:", bridge.DevicePath());
+  ce::serial_map_port(u"COM8:", bridge.PcPath());
+
+  Reversing device;
+  ovnSStreamSettings s;
+  s.SetKind(kStreamUsbDevice);
+  s.lUsbSubtype = kUsbSerial;
+  std::snprintf(s.szDeviceName, sizeof s.szDeviceName, "COM6");
+  ASSERT_EQ(0, device.Open(s));
+
+  HANDLE pc =
+      CreateFileW(u"COM8:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(pc, INVALID_HANDLE_VALUE);
+  {
+    ovnCSerialWire wire(pc);
+    ovnCProtocol protocol(&wire);
+    protocol.SetIdleRounds(3);
+    bool responded = false;
+    for (int i = 0; i < 5 && !responded; ++i) responded = linkwire::RespondToSync(wire);
+    ASSERT_TRUE(responded);
+    wire.Configure(115200, 2000, 4096, 4096);
+    EXPECT_EQ(Exchange(protocol, "serial"), "laires");
+    const std::string big(30000, 'q');
+    EXPECT_EQ(Exchange(protocol, big + "!"), "!" + big);
+  }
+  device.Close();
+  EXPECT_FALSE(device.IsOpen());
+  CloseHandle(pc);
+  ce::serial_map_port(u"COM6:", "");
+  ce::serial_map_port(u"COM8:", "");
+}
+
 namespace {
 
 void CarriersThatAreMissingOrUnknown() {
