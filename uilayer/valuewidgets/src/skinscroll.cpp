@@ -235,9 +235,13 @@ void CSkinScrollBar::Tell(LONG before) {
 
 void CSkinScrollBar::ResetFromOwner() {
   FetchFromOwner();
-  if (m_info.current == m_info.minimum || m_info.maximum >= m_info.current + m_info.visible) return;
+  // A current value past the last page goes back to the last page's start,
+  // the same end the bar's own moves stop at: one value less would hide
+  // the content's last line.
+  const LONG last = Clamped(m_info.current);
+  if (m_info.current == m_info.minimum || m_info.current == last) return;
   const LONG before = m_info.current;
-  m_info.current = std::max(m_info.minimum, m_info.maximum - m_info.visible);
+  m_info.current = last;
   Tell(before);
   PlaceThumb();
 }

@@ -11,11 +11,15 @@
 #include "peg/pegresource.h"
 #include "peg/pegscreen.h"
 #include "peg/pegstring.h"
+#include "ui/basecontrol.h"
+#include "ui/colorscheme.h"
 #include "ui/skinbars.h"
 
 namespace {
 
 constexpr WORD kSliderId = 1000;
+// The scheme entry of a window's background.
+constexpr int kWindowBackgroundEntry = 8;
 // Seconds from 1601 to 1970, the start of the sample times.
 constexpr uint64_t kUnixEpochSeconds = 11644473600ull;
 
@@ -88,6 +92,12 @@ size_t DrawChain(const PegPoint* c, size_t segments, WORD* pixels, int w, int ro
 CTimeChart::CTimeChart(const PegRect& rect, WORD id) : PegWindow(rect, 0) {
   SetId(id);
   std::fill(std::begin(m_colours), std::end(m_colours), BYTE{15});
+  // The wallpaper behind the controls is behind the chart and its slider too.
+  CColorScheme* scheme = CColorScheme::Instance();
+  if (scheme && scheme->GetEntry(kWindowBackgroundEntry)) {
+    m_wallpaper = GetBackgroundBitmap();
+    if (m_wallpaper) SetBackgroundBitmap(m_wallpaper, true);
+  }
 }
 
 CTimeChart::~CTimeChart() = default;
@@ -487,8 +497,8 @@ void CTimeChart::BuildSlider() {
   if (height <= 0) return;
   const PegRect r = {Rect().left, Rect().top, Rect().right,
                      static_cast<SHORT>(Rect().top + height - 1)};
-  m_slider = new CRangeSlider(r, {}, std::max(m_count - 1, 0), 0, m_bitmaps[0], m_bitmaps[1],
-                              m_bitmaps[2], kSliderId, 0);
+  m_slider = new CRangeSlider(r, {}, std::max(m_count - 1, 0), m_wallpaper, m_bitmaps[0],
+                              m_bitmaps[1], m_bitmaps[2], kSliderId, 0);
   m_slider->RemoveStatus(0x440);
   m_slider->SetLocked(m_count < 2);
   Add(m_slider, false);
@@ -738,10 +748,14 @@ void CTimeChart::Draw() {
   fill.width = 0;
   // The window's own colour above the plot only; the plot paints the rest.
   fill.fill = ColourValue(kPegColourNormal);
-  if (m_plot.top > ClientRect().top)
-    s->Rectangle({ClientRect().left, ClientRect().top, ClientRect().right,
-                  static_cast<SHORT>(m_plot.top - 1)},
-                 fill);
+  if (m_plot.top > ClientRect().top) {
+    const PegRect above = {ClientRect().left, ClientRect().top, ClientRect().right,
+                           static_cast<SHORT>(m_plot.top - 1)};
+    if (const PegBitmap* wallpaper = PegGetBitmap(BackgroundBitmap()))
+      s->BitmapTile(above, wallpaper);
+    else
+      s->Rectangle(above, fill);
+  }
   DrawChildren();
   s->BeginDraw(this, m_plot);
   DrawPlot(s, PegGetColour(m_colours[m_mode == kModeCursor ? 5 : 4]));

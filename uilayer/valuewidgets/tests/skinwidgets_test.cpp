@@ -17,6 +17,7 @@
 #include "ui/skinbuttons.h"
 #include "ui/skinscroll.h"
 #include "ui/textboxes.h"
+#include "ui/guiengine.h"
 #include "ui/timechart.h"
 
 namespace {
@@ -128,6 +129,40 @@ TEST_F(SkinTest, ANonClientBarReportsEachMoveOfADragAndTheReleaseKeepsTheLastVal
   EXPECT_EQ(owner->reports.size(), moves);  // no other value on release
   for (size_t i = 1; i < owner->reports.size(); ++i)
     EXPECT_EQ(owner->reports[i].first, owner->reports[i - 1].second);
+}
+
+// The owner's content shrank under the shown page: the bar goes back to the
+// last page's start (the end its own moves stop at) and says so.
+TEST_F(SkinTest, AResetFromTheOwnerPullsAValuePastTheLastPageBackToIt) {
+  auto* owner = new BarOwner({20, 20, 139, 219});
+  screen->Add(owner);
+  auto* bar = new CSkinVScrollBar();
+  bar->AddStatus(kPegStatNonClient);
+  owner->Add(bar);
+  Run();
+  struct Case {
+    LONG max, current, visible;
+    LONG after;
+    bool told;
+  } cases[] = {
+      {11, 9, 5, 7, true},    // past the last page: back to its start, 7 .. 11 shown
+      {11, 7, 5, 7, false},   // already the last page: the last line stays shown
+      {11, 3, 5, 3, false},   // inside the content
+      {11, 0, 20, 0, false},  // at the start: kept even when the content is short
+      {3, 2, 20, 0, true},    // short content: back to the start
+  };
+  for (const Case& c : cases) {
+    owner->reports.clear();
+    owner->info = {0, c.max, c.current, 1, c.visible};
+    bar->ResetFromOwner();
+    EXPECT_EQ(bar->Info().current, c.after) << c.max << " " << c.current;
+    if (c.told) {
+      ASSERT_EQ(owner->reports.size(), 1u) << c.max << " " << c.current;
+      EXPECT_EQ(owner->reports[0], (std::pair<LONG, LONG>{c.current, c.after}));
+    } else {
+      EXPECT_TRUE(owner->reports.empty()) << c.max << " " << c.current;
+    }
+  }
 }
 
 TEST_F(SkinTest, TrackTapsPageAndBarsWithoutIdOrOwnerChangeSilently) {
@@ -295,6 +330,40 @@ TEST_F(SkinTest, TheTimeChartsRangeSliderTakesItsTopAndItsThumbsChooseTheRange) 
   Run();
   ASSERT_NE(chart->Slider(), nullptr);
   EXPECT_TRUE(chart->Slider()->IsLocked());
+}
+
+// With a wallpaper set the chart shows it, as the controls do, and its slider
+// gets the same picture; without one it keeps its own background colour.
+TEST_F(SkinTest, TheTimeChartAndItsSliderTakeTheWallpaper) {
+  constexpr PegColour kPaper = 0x5AEB;
+  Bitmaps({{721, 10, 20, kRed}, {722, 10, 20, kBlue}, {435, 4, 4, kPaper}});
+  std::vector<uint8_t> samples(12 * 8, 0);
+  for (int i = 0; i < 12; ++i) samples[size_t(i) * 8] = static_cast<uint8_t>(i * 3);
+  auto make = [&](WORD wallpaper, const PegRect& r) {
+    CGuiEngine::Instance()->SetBackgroundBitmap(wallpaper);
+    auto* chart = new CTimeChart(r, 60);
+    CGuiEngine::Instance()->SetBackgroundBitmap(0);
+    chart->SetFonts(0, 0);
+    chart->SetColour(3, 7);
+    chart->SetBitmap(0, 721);
+    chart->SetBitmap(1, 722);
+    screen->Add(chart);
+    chart->SetValues(samples.data(), 0, CTimeChart::kIntegerValues, true, 12);
+    Run();
+    return chart;
+  };
+  CTimeChart* papered = make(435, {10, 40, 109, 239});
+  CTimeChart* plain = make(0, {120, 40, 219, 239});
+  EXPECT_EQ(papered->BackgroundBitmap(), 435);
+  ASSERT_NE(papered->Slider(), nullptr);
+  EXPECT_EQ(papered->Slider()->GetImage(0), 435);
+  EXPECT_EQ(plain->BackgroundBitmap(), 0);
+  ASSERT_NE(plain->Slider(), nullptr);
+  EXPECT_EQ(plain->Slider()->GetImage(0), 0);
+  // The margin between the slider and the labels shows the background.
+  ASSERT_GT(papered->PlotRect().top, 62);
+  EXPECT_EQ(At(50, 61), kPaper);
+  EXPECT_EQ(At(160, 61), PegGetColour(7));
 }
 
 // Found by a journey over the booted device: a chart built into a screen

@@ -108,6 +108,7 @@ class CTimeChart : public PegWindow {
   Mode m_mode = kModeNone;
   BYTE m_colours[kColourSlots];
   WORD m_bitmaps[kBitmapSlots] = {};
+  WORD m_wallpaper = 0;
   int m_bands = 6;
   int m_division = 8;
   int m_margin = 4;
