@@ -2,6 +2,7 @@
 // the platform's own card calls.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -131,6 +132,15 @@ TEST_F(CardEvents, AnInsertedCardWhoseFolderNeverAppearsIsHandledAfterFiveSecond
   EXPECT_GE(finished, 6000u);
   EXPECT_LT(finished, 11000u);
   EXPECT_EQ(m_log, (Log{{1, kCardInserted}}));
+}
+
+// The card waits' cases step the clock with this helper: a wait that
+// returns after a step ends the stepping then, not at the host bound (here
+// days; it was 5 s a call, 20 s of this program's cases).
+TEST(ClockSteps, AWaitThatReturnsAfterAStepEndsTheSteppingAtOnce) {
+  ce::VirtualClockScope clock(1000);
+  const uint64_t finished = cetest::StepWhileItWaits([] { Sleep(250); }, 100, 100, UINT32_MAX);
+  EXPECT_EQ(finished, 1300u);
 }
 
 TEST_F(CardEvents, OnlyTheRegisteredCardMessagesAreHandled) {
