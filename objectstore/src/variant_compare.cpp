@@ -111,8 +111,13 @@ int32_t TextAgainst(const char16_t* text, T number, bool textLeft) {
   V scratch;
   T parsed{};
   if (!scratch.VariantParse<T>(text, &parsed)) return ovnCmpNone;
-  return textLeft ? NumericRule(MakeNum(parsed), MakeNum(number))
-                  : NumericRule(MakeNum(number), MakeNum(parsed));
+  if (textLeft) return NumericRule(MakeNum(parsed), MakeNum(number));
+  // A text on the right is compared from its own side and the answer turned
+  // round: the numeric rule is not antisymmetric for a NaN double.
+  const int32_t code = NumericRule(MakeNum(parsed), MakeNum(number));
+  if (code == ovnCmpLess) return ovnCmpGreater;
+  if (code == ovnCmpGreater) return ovnCmpLess;
+  return code;
 }
 
 }  // namespace

@@ -49,6 +49,8 @@ TEST(VariantCompare, Table) {
       {"NaN left vs int32", VDouble(kNaN), VI32(3), 1},
       {"NaN left vs NaN", VDouble(kNaN), VDouble(kNaN), 1},
       {"double vs NaN right", VDouble(1.0), VDouble(kNaN), 1},
+      {"NaN left vs text 3", VDouble(kNaN), VText(u"3"), 2},
+      {"text 3 vs NaN right", VText(u"3"), VDouble(kNaN), 1},
       {"double 0 vs int32 0", VDouble(0.0), VI32(0), 4},
       {"double -0 vs int32 0", VDouble(-0.0), VI32(0), 4},
       {"int16 -5 vs double -5.5", VI16(-5), VDouble(-5.5), 1},
