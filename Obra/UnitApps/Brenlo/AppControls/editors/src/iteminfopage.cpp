@@ -523,8 +523,10 @@ bool CItemInfoPage::Save() {
   try {
     Commit();
   } catch (const ovnCUDSException& e) {
+    // Room for a name of the entry's full 50 characters: a shorter cut
+    // lost the end of the notice.
     const std::u16string text = e.GetStatus() == kDuplicateKey
-                                    ? ClashText(HolderName(), 99)
+                                    ? ClashText(HolderName(), 150)
                                     : std::u16string(Text(kTextUnknownError));
     Box(kNoticeBox, text.c_str());
     return false;

@@ -196,11 +196,15 @@ TEST_F(GeocacheEditor, AnIdentifierTheStoreHoldsIsRefusedWithItsText) {
   ctx_.BeginTransOrThrow();
   StoreNewGeocache(other, ctx_, stored);
   ctx_.CommitOrThrow();
+  // A name of the entry's full 50 characters still leaves the notice whole.
+  Host::Script(TapOn(Editor(), CItemInfoPage::kName));
+  Enter(host, std::u16string(50, u'N'), Editor()->Find(CItemInfoPage::kSave));
   host.Drawn();
   Host::Script(TapOn(Editor(), CItemInfoPage::kSave));
   const std::u16string shown = Host::Joined(host.Drawn());
   EXPECT_NE(shown.find(u"Geocache"), std::u16string::npos);
   EXPECT_NE(shown.find(u"already exists"), std::u16string::npos) << "text 646";
+  EXPECT_NE(shown.find(u"different name."), std::u16string::npos) << "the notice cut short";
   // The notice over the screen, which stays for another name.
   EXPECT_EQ(host.Stack(), (std::vector<int>{60, 108, 109, 23}));
   ovnCStdVariant key;

@@ -455,6 +455,15 @@ void CPlaceResultList::Choose(const PegMessage& m) {
     case kPlaceStateGroupMembers: {
       const PlaceOutput& members = m_client->Results(CPlaceSearchClient::kGroupEntries);
       if (row < members.GetCount()) m_client->SelectGroupEntry(members.GetAt(row));
+      // A map searched by groups has no place step: its members join a
+      // route being made here.
+      if (RouteCreationContext* creation = GetRouteCreationContext();
+          m_mode == 1 && row < members.GetCount() && creation != nullptr && creation->route) {
+        CRoutePoint point;
+        creation->route->Append(*MakePlacePoint(&point, m_client, 0));
+        Navigate(kEventRouteCreation, 0);
+        return;
+      }
       Navigate(kEventPlaces, 0);
       return;
     }

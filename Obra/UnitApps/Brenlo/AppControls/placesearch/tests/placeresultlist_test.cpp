@@ -664,4 +664,48 @@ TEST_F(PlaceResults, APlaceChosenForANewRouteJoinsIt) {
   EXPECT_EQ(point.itemOid, 0);
 }
 
+// On a map searched by groups (kind 1), a group member chosen while a
+// route is being made joins the route too, with the member's name.
+TEST_F(PlaceResults, AGroupMemberChosenForANewRouteJoinsIt) {
+  CAppScreenFlowMap map(1);
+  Host host(&map, &Layouts());
+  std::u16string member;
+  screentest::RunOnUi([&member] {
+    RouteCreationContext* creation =
+        CreateRouteCreationContext(GetScreenController()->GetObjectMap(), nullptr);
+    ASSERT_NE(creation, nullptr);
+    creation->route = std::make_unique<CRoute>();
+    CPlaceSearchClient* client = Client();
+    townplaces::SearchTheTownsMap(client);
+    kxCDbMapImage* image = client->GetRequestImage();
+    ASSERT_NE(image, nullptr);
+    client->SetRequestContext(image, 1, nullptr);
+    ASSERT_TRUE(client->RefreshGroups(CPlaceResultList::kResultCount, true));
+    const PlaceOutput& groups = client->Results(CPlaceSearchClient::kGroups);
+    for (int32_t g = 0; g < groups.GetCount(); ++g) {
+      client->SetGroup(groups.GetAt(g));
+      if (client->RefreshGroupEntries(CPlaceResultList::kResultCount, true) &&
+          client->Results(CPlaceSearchClient::kGroupEntries).GetCount() > 0)
+        break;
+    }
+    const PlaceOutput& members = client->Results(CPlaceSearchClient::kGroupEntries);
+    ASSERT_GT(members.GetCount(), 0);
+    const auto* first = dynamic_cast<const ovnCGroupMemberPlace*>(members.GetAt(0));
+    ASSERT_NE(first, nullptr);
+    member = ShownPlaceName(first->GetName());
+    client->SetState(kPlaceStateGroupMembers);
+  });
+  ASSERT_FALSE(member.empty());
+  host.Post(screentest::kOpen, CPlaceResultList::kScreenId, 0);
+  Host::Script("idle");
+  ASSERT_EQ(FirstLine(List()->RowText(0)), member);
+  TapRow(0);
+  EXPECT_EQ(host.Children(96), (std::vector<int>{72}));
+  RouteCreationContext* creation = GetRouteCreationContext();
+  ASSERT_NE(creation, nullptr);
+  ASSERT_EQ(creation->route->GetPointCount(), 1u);
+  EXPECT_EQ(creation->route->Points()[0].kind, kRoutePointLocation);
+  EXPECT_EQ(creation->route->Points()[0].name, member);
+}
+
 }  // namespace
