@@ -178,6 +178,8 @@ void kxCMapViewImpl::SetDetailLevel(int32_t level) {
 
 const kxImage_t* kxCMapViewImpl::Draw(int16_t offsetOut[2], uint8_t labelsAndSymbols) {
   m_bRedrawn = false;
+  // Overlay queries of this pass see the last reported position.
+  m_pRenderer->SetHome(m_homeCentre.longitude, m_homeCentre.latitude);
   // The option is the engine's, shared by every view: each drawing sets
   // its own level.
   ::kxCMapViewContext::SetOption0(static_cast<uint8_t>(m_nDetailLevel));

@@ -360,6 +360,21 @@ TEST(MapViewFrame, ReuseFullRedrawAndScrollPatch) {
   EXPECT_TRUE(t.v->WasRedrawn());
 }
 
+// The overlay queries of a pass get the last reported position, also when
+// the view is detached and looks elsewhere.
+TEST(MapViewFrame, EveryPassCarriesTheReportedPosition) {
+  View t(9, false, {47.0, 8.0, 0});
+  int16_t off[2];
+  t.v->Draw(off, 1);
+  EXPECT_DOUBLE_EQ(8.0, t.v->Renderer()->Home()[0]);
+  EXPECT_DOUBLE_EQ(47.0, t.v->Renderer()->Home()[1]);
+  t.v->StopFollowing();
+  EXPECT_FALSE(t.v->FollowPosition(46.5, 7.5, 0));  // detached: the centre stays
+  t.v->Draw(off, 1);
+  EXPECT_DOUBLE_EQ(7.5, t.v->Renderer()->Home()[0]);
+  EXPECT_DOUBLE_EQ(46.5, t.v->Renderer()->Home()[1]);
+}
+
 }  // namespace
 
 namespace {

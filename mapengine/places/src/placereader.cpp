@@ -314,6 +314,8 @@ int32_t kxCPlaceRecordReader::BeginSearch(int32_t kind, int32_t start, int32_t f
                                           int32_t nameMode, const char* name, int32_t linked) {
   if (!m_valid) return kxStatusNotSupported;
   if (m_streetSearch && (flags & 0x10)) return kxStatusNotNow;
+  m_askedStart = start;
+  m_askedNameMode = nameMode;
   m_start = start;
   m_kind = kind;
   m_flags = flags;
@@ -555,7 +557,7 @@ int32_t kxCPlaceRecordReader::CountAndRewind(int32_t maximum) {
   while (n < maximum && Step(1, nullptr) == 0) ++n;
   const int32_t end = m_end;
   std::string name = m_name;
-  BeginSearch(m_kind, m_start, m_flags, m_nameMode, name.c_str(), m_linked);
+  BeginSearch(m_kind, m_askedStart, m_flags, m_askedNameMode, name.c_str(), m_linked);
   m_end = end;
   return n;
 }

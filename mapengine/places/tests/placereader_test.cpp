@@ -114,6 +114,13 @@ TEST(kxCPlaceRecordReader, SearchKindsStepThroughTheirRuns) {
   ASSERT_EQ(r->BeginSearch(3, 4, 0, 1, "BR", -1), 0);
   EXPECT_EQ(Walk(r.get()), (std::vector<int32_t>{8}));
   EXPECT_EQ(r->BeginSearch(3, 4, 0, 1, "YORK", -1), kxStatusReadFailed);
+  // Counting keeps the city filter: the rewound walk stays in Bath, also
+  // when the count stopped at its maximum before the end was found.
+  for (int32_t maximum : {1, 10000}) {
+    ASSERT_EQ(r->BeginSearch(3, 4, 0, 1, "BA", -1), 0);
+    EXPECT_EQ(r->CountAndRewind(maximum), 1);
+    EXPECT_EQ(Walk(r.get()), (std::vector<int32_t>{4})) << maximum;
+  }
   // Kind 6: each change of zip/city row.
   ASSERT_EQ(r->BeginSearch(6, 4, 0, 0, nullptr, -1), 0);
   EXPECT_EQ(Walk(r.get()), (std::vector<int32_t>{4, 5, 6}));

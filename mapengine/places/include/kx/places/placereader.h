@@ -204,6 +204,9 @@ class kxCPlaceRecordReader {
   char m_name[kxPlaceTextChars + 1] = {};
   int32_t m_linked = -1;
   int32_t m_start = -1, m_end = -1, m_current = -1, m_count = 0;
+  // The start and name mode as asked: a city-filtered kind 3 moves its
+  // start and drops the filter, and a rewind must ask for it again.
+  int32_t m_askedStart = -1, m_askedNameMode = 0;
   kxSplitName_t m_searchSplit = {};
   char m_nameBuffer[kxPlaceTextChars + 1] = {};
   int32_t m_findFlags = 0;
