@@ -122,4 +122,22 @@ TEST_F(Backlight, VolumeAndMissingDevices) {
   EXPECT_EQ(ce::backlight::level(), 33u);
 }
 
+// Requests the tables or the 16-bit volume cannot hold leave the device as is
+// or at its limit.
+TEST_F(Backlight, OutOfRangeRequestsStayInBounds) {
+  Put(levels_, "Dimming=5,6\n");
+  ShellDataFile store;
+  CBacklightVolume b(store);
+  std::vector<int32_t> stored;
+  b.SetBrightnessSetter([&](int32_t p) { stored.push_back(p); });
+  ce::backlight::set_level(33);
+  b.NextLevel(true, true);
+  b.NextLevel(true, false);
+  EXPECT_EQ(ce::backlight::level(), 33u) << "no no-dimming levels to step through";
+  EXPECT_TRUE(stored.empty());
+
+  b.SetVolumePercent(150);
+  EXPECT_EQ(ce::audio::volume(), 0xFFFFu) << "full scale, nothing in the high 16 bits";
+}
+
 }  // namespace

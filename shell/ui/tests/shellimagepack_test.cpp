@@ -12,6 +12,8 @@
 #include "ce/bytes.h"
 #include "cetest/deviceroot.h"
 #include "shell/imagenames.h"
+#include "ui/skinbuttons.h"
+#include "ui/skinfaces.h"
 
 namespace {
 
@@ -52,6 +54,37 @@ TEST(ShellImagePack, LooksUpByNameWithoutCaseAndKeysAllButTheBackground) {
   EXPECT_EQ(pack.Find("bknd1.bmp")->bpp, 8);
   EXPECT_EQ(pack.Find("b_Ok1.bmp"), nullptr);
   EXPECT_EQ(pack.Find(nullptr), nullptr);
+}
+
+// Buttons take their faces from the pack by name alone; a normal face the
+// pack lacks fails and leaves every face as it was.
+TEST(ShellImagePack, ButtonFacesComeFromThePackOrStayAsTheyWere) {
+  static std::vector<uint8_t>* bytes = [] {
+    ShellImagePackWriter w;
+    for (const char* name : {"b_Ok1.bmp", "b_Ok2.bmp", "b_Ok3.bmp"})
+      w.Add(name, 16, 1, 1, Pixels16(1, 0x1234));
+    return new std::vector<uint8_t>(w.Bytes());
+  }();
+  // Kept for the program's life, as the shell keeps its pack.
+  static ShellImagePack* pack = new ShellImagePack;
+  if (pack->Count() == 0) {
+    ASSERT_TRUE(pack->OpenMemory(bytes->data(), bytes->size()));
+  }
+  ShellImagePack::UseInstance(pack);
+  SetSkinFaceFinder([](const char* name) { return ShellImagePack::Instance()->Find(name); });
+  const PegBitmap* normal = pack->Find("b_Ok1.bmp");
+  const PegBitmap* pressed = pack->Find("b_Ok2.bmp");
+  {
+    CMultiLineText b({0, 0, 19, 19}, 1, kPegStyleEnabled, false, 0, 0);
+    EXPECT_TRUE(b.LoadSkin("\\skins", "B_OK1.BMP", "b_Ok2.bmp", "", "", "", ""));
+    EXPECT_EQ(b.Face(0), normal);
+    EXPECT_EQ(b.Face(2), pressed);
+    EXPECT_FALSE(b.LoadSkin("\\skins", "b_None.bmp", "b_Ok3.bmp", "", "", "", ""));
+    EXPECT_EQ(b.Face(0), normal);
+    EXPECT_EQ(b.Face(2), pressed);
+  }
+  SetSkinFaceFinder(nullptr);
+  ShellImagePack::UseInstance(nullptr);
 }
 
 TEST(ShellImagePack, BackgroundNamedInCapitalsStillHasTheColourKey) {

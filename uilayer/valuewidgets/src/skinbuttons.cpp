@@ -113,7 +113,10 @@ bool CMultiLineText::LoadSkin(const char* folder, const char* file0, const char*
     loader.LoadImage((base + name).c_str(), false, &b, &w, &h);
     return b;
   };
-  if (PegBitmap* first = load(file0)) {
+  PegBitmap* first = load(file0);
+  // An image store that lacks the normal face leaves the button as it was.
+  if (g_finder && !first) return false;
+  if (first) {
     FreeFace(0);
     PegScreen* s = Screen();
     if (m_stretch && s) {

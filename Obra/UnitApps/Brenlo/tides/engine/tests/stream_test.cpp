@@ -27,6 +27,12 @@ struct Db {
     northerly[6].direction = 350;  // high water
     northerly[7].direction = 10;   // an hour after
     negative[3].direction = -1;
+    std::vector<tidetest::StreamRow> noSpring = tidetest::SampleStream(), noNeap = noSpring;
+    noSpring[9].spring = tidetest::AbsentFloat();
+    noNeap[2].neap = tidetest::AbsentFloat();
+    // Each entry's second value (+7) is not a rate: filling it changes nothing.
+    Bytes seconds = tidetest::StreamTableData(0, tidetest::SampleStream());
+    for (size_t i = 0; i < 13; ++i) seconds[8 + 13 * i + 7] = seconds[8 + 13 * i + 8] = 0x7F;
     return tidetest::BuildSeasonalNavBlu(
         {{"Port", 50, 1, 17, 0, 0, 0, 0x80, tidetest::SemidiurnalSeasonalData()},
          {"Stream", 50.1, 1, 25, 1, 0, 0, 0x20,
@@ -34,8 +40,12 @@ struct Db {
          {"Flat stream", 50.2, 1, 25, 1, 0, 0, 0x20, tidetest::StreamTableData(0, flat)},
          {"Broken stream", 50.3, 1, 25, 1, 0, 0, 0x20, tidetest::StreamTableData(0, negative)},
          {"Steady stream", 50.4, 1, 25, 1, 0, 0, 0x20, tidetest::StreamTableData(0, steady)},
-         {"Northerly stream", 50.5, 1, 25, 1, 0, 0, 0x20,
-          tidetest::StreamTableData(0, northerly)}});
+         {"Northerly stream", 50.5, 1, 25, 1, 0, 0, 0x20, tidetest::StreamTableData(0, northerly)},
+         {"No spring rate", 50.6, 1, 25, 1, 0, 0, 0x20, tidetest::StreamTableData(0, noSpring)},
+         {"No neap rate", 50.7, 1, 25, 1, 0, 0, 0x20, tidetest::StreamTableData(0, noNeap)},
+         {"Stream referenced", 50.8, 1, 25, 2, 0, 0, 0x20,
+          tidetest::StreamTableData(0, tidetest::SampleStream())},
+         {"Second values", 50.9, 1, 25, 1, 0, 0, 0x20, seconds}});
   }
   // The port's high waters of the day, seconds from midnight.
   std::vector<int32_t> HighWaters(uint32_t date) {
@@ -198,6 +208,32 @@ TEST(StreamCurrents, UnusableTablesAreRefused) {
   // A negative direction refuses the table.
   EXPECT_EQ(PredictCurrentAt(&d.db, 4, kDate, 120000, &one), kTideBadTabulatedEntry);
   EXPECT_EQ(PredictCurrentDay(&d.db, 4, kDate, eleven), kTideBadTabulatedEntry);
+}
+
+TEST(StreamCurrents, TableEntriesAndReferenceAreChecked) {
+  Db d;
+  CurrentEvent one, eleven[11];
+  struct Case {
+    const char* what;
+    int32_t station;
+    uint32_t status;
+  } cases[] = {{"an absent spring rate", 7, kTideBadTabulatedEntry},
+               {"an absent neap rate", 8, kTideBadTabulatedEntry},
+               {"a tabulated current as reference", 9, kTideBadReferenceType}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(PredictCurrentAt(&d.db, c.station, kDate, 120000, &one), c.status);
+    EXPECT_EQ(PredictCurrentDay(&d.db, c.station, kDate, eleven), c.status);
+  }
+  CurrentEvent plain, filled;
+  for (int32_t time : {30000, 120000, 193000}) {
+    SCOPED_TRACE(time);
+    ASSERT_EQ(PredictCurrentAt(&d.db, 2, kDate, time, &plain), kTideOk);
+    ASSERT_EQ(PredictCurrentAt(&d.db, 10, kDate, time, &filled), kTideOk);
+    EXPECT_EQ(filled.speed, plain.speed);
+    EXPECT_EQ(filled.direction, plain.direction);
+    EXPECT_EQ(filled.kind, plain.kind);
+  }
 }
 
 namespace {
