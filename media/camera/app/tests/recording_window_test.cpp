@@ -109,7 +109,11 @@ TEST_P(RecordingWindow, EnterRecordsTheCounterRunsAndTheClipPlays) {
   ASSERT_TRUE(durations.count("amr_nb"));
   EXPECT_NEAR(durations[c.video], 3.1, 0.3);
   EXPECT_LT(std::abs(durations[c.video] - durations["amr_nb"]), 0.2);
-  EXPECT_EQ(rectest::Shell("ffmpeg -v error -i " + file + " -f null -", true), "");
+  // The clip keeps its frames' capture times: ffmpeg checks them as they
+  // are rather than re-timed to a constant rate, under which two frames a
+  // loaded machine delivered close together share an output tick.
+  EXPECT_EQ(rectest::Shell("ffmpeg -v error -i " + file + " -fps_mode passthrough -f null -", true),
+            "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RecordingWindow, ::testing::ValuesIn(kClips),

@@ -161,7 +161,8 @@ TEST_F(Mp4Tools, FfprobeReadsStreamsAndKeyFramesAndFfmpegDecodesCleanly) {
                     clip.path));
     ASSERT_EQ(audio.size(), 15u);
     EXPECT_EQ(audio[0], "0.200000,320");  // ten 32-byte frames a sample
-    EXPECT_EQ(Shell("ffmpeg -v error -i " + clip.path + " -f null -", true), "");
+    EXPECT_EQ(Shell("ffmpeg -v error -i " + clip.path + " -fps_mode passthrough -f null -", true),
+              "");
   }
 }
 

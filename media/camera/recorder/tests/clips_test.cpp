@@ -200,7 +200,7 @@ TEST_P(WrapperClips, FfprobeReadsTheStreamsAndFfmpegDecodesCleanly) {
                         "csv=p=0 " +
                         path)),
             expected);
-  EXPECT_EQ(Shell("ffmpeg -v error -i " + path + " -f null -", true), "");
+  EXPECT_EQ(Shell("ffmpeg -v error -i " + path + " -fps_mode passthrough -f null -", true), "");
   EXPECT_EQ(Lines(Shell("ffprobe -v error -count_frames -select_streams v -show_entries "
                         "stream=nb_read_frames -of csv=p=0 " +
                         path)),

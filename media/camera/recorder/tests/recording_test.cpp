@@ -89,7 +89,7 @@ TEST_P(Clips, RecordStopAndTheFileHoldsVideoAndSoundOfMatchingLength) {
   EXPECT_EQ(a.channels, 1);
   EXPECT_NEAR(v.duration, 3.0, 0.3);
   EXPECT_LT(std::abs(v.duration - a.duration), 0.2) << v.duration << " " << a.duration;
-  EXPECT_EQ(Shell("ffmpeg -v error -i " + file + " -f null -", true), "");
+  EXPECT_EQ(Shell("ffmpeg -v error -i " + file + " -fps_mode passthrough -f null -", true), "");
   // Paced at 15 frames a second: no two pictures closer than half a frame
   // period, and no more of them than the time holds.
   std::istringstream pts(Shell(
@@ -442,7 +442,7 @@ TEST_F(RecordingTest, ACameraDeliveringMpeg4IsWrittenWithoutEncoding) {
   EXPECT_EQ(Shell("ffprobe -v error -select_streams v -show_entries packet=flags -of csv=p=0 " +
                   file + " | head -1"),
             "K_\n");
-  EXPECT_EQ(Shell("ffmpeg -v error -i " + file + " -f null -", true), "");
+  EXPECT_EQ(Shell("ffmpeg -v error -i " + file + " -fps_mode passthrough -f null -", true), "");
 }
 
 }  // namespace
