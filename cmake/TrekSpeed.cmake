@@ -598,23 +598,32 @@ function(_trek_own_test_source target source out)
   set(${out}_rel ${rel} PARENT_SCOPE)
 endfunction()
 
+# The paths of the product sources (names matching `pattern`) that a test
+# program compiles itself, in `out`.
+function(_trek_test_product_sources target pattern out)
+  get_target_property(sources ${target} SOURCES)
+  set(found "")
+  foreach(source IN LISTS sources)
+    if(source MATCHES "${pattern}")
+      _trek_own_test_source(${target} ${source} own)
+      if(NOT own)
+        list(APPEND found ${own_path})
+      endif()
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 # The product sources a test program compiles itself keep every sanitizer
 # (their test-only flags are the target's; source options keep them apart
 # from the unity batches, which they are not part of anyway).
 function(_trek_test_product_sanitizers target)
-  get_target_property(sources ${target} SOURCES)
-  foreach(source IN LISTS sources)
-    if(NOT source MATCHES "\\.(cpp|cc|cxx)$")
-      continue()
-    endif()
-    _trek_own_test_source(${target} ${source} own)
-    set(path ${own_path})
-    if(NOT own)
-      get_property(options SOURCE ${path} TARGET_DIRECTORY ${target} PROPERTY COMPILE_OPTIONS)
-      if(NOT "-fsanitize=undefined" IN_LIST options)
-        set_property(SOURCE ${path} TARGET_DIRECTORY ${target} APPEND
-                     PROPERTY COMPILE_OPTIONS -fsanitize=undefined)
-      endif()
+  _trek_test_product_sources(${target} "\\.(cpp|cc|cxx)$" paths)
+  foreach(path IN LISTS paths)
+    get_property(options SOURCE ${path} TARGET_DIRECTORY ${target} PROPERTY COMPILE_OPTIONS)
+    if(NOT "-fsanitize=undefined" IN_LIST options)
+      set_property(SOURCE ${path} TARGET_DIRECTORY ${target} APPEND
+                   PROPERTY COMPILE_OPTIONS -fsanitize=undefined)
     endif()
   endforeach()
 endfunction()
@@ -622,16 +631,10 @@ endfunction()
 # The product sources a test program compiles itself keep the build
 # type's optimisation level when the program's own sources take another.
 function(_trek_test_product_optimize target level)
-  get_target_property(sources ${target} SOURCES)
-  foreach(source IN LISTS sources)
-    if(NOT source MATCHES "\\.(cpp|cc|cxx|c)$")
-      continue()
-    endif()
-    _trek_own_test_source(${target} ${source} own)
-    if(NOT own)
-      set_property(SOURCE ${own_path} TARGET_DIRECTORY ${target} APPEND
-                   PROPERTY COMPILE_OPTIONS ${level})
-    endif()
+  _trek_test_product_sources(${target} "\\.(cpp|cc|cxx|c)$" paths)
+  foreach(path IN LISTS paths)
+    set_property(SOURCE ${path} TARGET_DIRECTORY ${target} APPEND
+                 PROPERTY COMPILE_OPTIONS ${level})
   endforeach()
 endfunction()
 
