@@ -191,8 +191,7 @@ int32_t kxCRecordDecoder::Centre(kxCRecordDecoder* d, const kxCentreArgs& args, 
     if (outValue) *outValue = -1;
     return 0;
   }
-  // The nearest-point entries take no angle; callers that rotate prepare
-  // it themselves (kxAnglePrepare).
+  kxAnglePrepare(d, args.angle);
   return Top<kxCentreFn>(d, kxChainCentre)(d, args, out, outValue);
 }
 

@@ -437,7 +437,7 @@ TEST_F(LayerCursor, ResetChainRunsEveryEntryLastFirstOthersOnlyTheLast) {
   EXPECT_EQ(kxCRecordDecoder::Destroy(nullptr), 0);
 }
 
-TEST_F(LayerCursor, CentreAnswersTheBoxCentreWithoutAnAngle) {
+TEST_F(LayerCursor, CentreStoresTheAngleAndAnswersTheBoxCentre) {
   kxCLayerCursor* c = OneLayer(Quadrants());
   kxCRecordDecoder* d = c->GetDecoder({c->mapSlot, c->info->layerId, 1, 1}, nullptr);
   ASSERT_NE(d, nullptr);
@@ -446,11 +446,9 @@ TEST_F(LayerCursor, CentreAnswersTheBoxCentreWithoutAnAngle) {
   EXPECT_EQ(kxCRecordDecoder::Centre(d, {{0, 0}, 30.5, 0}, &p, &v), 1);
   EXPECT_EQ(p.x, 2.5);
   EXPECT_EQ(p.y, 2.5);
-  EXPECT_EQ(d->sinAngle, 0) << "the nearest-point call takes no angle";
-  kxAnglePrepare(d, 30.5);
   EXPECT_NEAR(d->sinAngle, std::sin(30.5 * M_PI / 180), 2e-4);  // linear between whole degrees
   EXPECT_NEAR(d->cosAngle, std::cos(30.5 * M_PI / 180), 2e-4);
-  kxAnglePrepare(d, -120);
+  kxCRecordDecoder::Centre(d, {{0, 0}, -120, 0}, &p, &v);
   EXPECT_NEAR(d->sinAngle, std::sin(-120 * M_PI / 180), 1e-9);
   EXPECT_EQ(kxCRecordDecoder::BoxTest(d, 5, 5, 9, 9), 1) << "edges count";
   EXPECT_EQ(kxCRecordDecoder::BoxTest(d, 6, 0, 9, 9), 0);

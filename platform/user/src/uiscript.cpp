@@ -18,6 +18,7 @@
 #include "ce/clock.h"
 #include "ce/kernel.h"
 #include "ce/screenhost.h"
+#include "ce/settledsleep.h"
 #include "ce/winuser.h"
 
 namespace ce {
@@ -27,6 +28,8 @@ namespace {
 // Host-clock bound on every wait for the windows to settle: a map drawn
 // under the sanitizers on a loaded host can take more than ten seconds.
 constexpr uint32_t kIdleWaitMs = 30000;
+// How long idle windows beside a thread that never sleeps count as settled.
+constexpr int64_t kBusyThreadGraceMs = 1000;
 
 struct Command {
   int line = 0;
@@ -150,7 +153,10 @@ bool others_asleep() {
     const size_t close = line.rfind(')');
     const char state =
         close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '?';
-    if (state != 'S' && state != 'Z' && state != 'X') {
+    // A thread spinning on a clock that stands can do no more than a
+    // sleeping one.
+    if (state != 'S' && state != 'Z' && state != 'X' &&
+        !thread_settled(uint32_t(std::strtoul(e->d_name, nullptr, 10)))) {
       asleep = false;
       break;
     }
@@ -166,9 +172,24 @@ bool settle(std::string* why) {
     // On the virtual clock a window thread may sleep until the clock
     // moves (a settle delay in Sleep): once every other thread sleeps too,
     // it counts as idle and the clock can be moved on to wake it.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kIdleWaitMs);
+    // Idle windows are not enough: a thread that owns none (the kit's
+    // engine, a worker) may be runnable with a message still to post, and
+    // on a starved machine it runs only after the clock has moved on. Such
+    // a thread that never sleeps leaves idle windows as all that can be
+    // asked, once they stayed so for a while.
+    const auto start = std::chrono::steady_clock::now();
+    const auto until = start + std::chrono::milliseconds(kIdleWaitMs);
+    auto windows_idle_since = until;
     while (std::chrono::steady_clock::now() < until) {
-      if (wait_ui_idle(20)) return true;
+      if (wait_ui_idle(20)) {
+        if (others_asleep()) return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (windows_idle_since == until) windows_idle_since = now;
+        if (now - windows_idle_since >= std::chrono::milliseconds(kBusyThreadGraceMs)) return true;
+        ::usleep(500);
+        continue;
+      }
+      windows_idle_since = until;
       if (others_asleep() && wait_ui_idle(20, true)) return true;
     }
   }

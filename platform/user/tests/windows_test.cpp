@@ -418,6 +418,30 @@ TEST_F(Windows, AThreadSpinningOnAStandingClockIsSettledAndBusyOnceItWorks) {
   EXPECT_TRUE(ce::wait_ui_idle(5000));
 }
 
+// A thread that owns no window (the kit's engine, a worker) can still be
+// running when the windows go idle, with a message to post: a script's idle
+// on the virtual clock waits for it, or a starved machine would take the
+// snapshot, or move the clock, before the message arrives.
+TEST_F(Windows, AScriptsIdleWaitsForARunningThreadWithoutWindows) {
+  ASSERT_TRUE(SleeperClass());
+  ce::VirtualClockScope clock(1000);
+  g_after_sleep = 0;
+  Sleeper sleeper;
+  std::atomic<bool> started{false};
+  std::thread worker([&] {
+    started = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    PostMessageW(sleeper.window, WM_USER + 1, 0, 0);
+  });
+  while (!started.load()) std::this_thread::yield();
+  std::string error;
+  EXPECT_TRUE(ce::run_ui_script("idle", &error)) << error;
+  EXPECT_EQ(g_after_sleep.load(), 1) << "the worker's message came after the script went on";
+  worker.join();
+}
+
 TEST_F(Windows, ScriptErrorsNameTheLineAndRunNothing) {
   struct Case {
     const char* legend;
