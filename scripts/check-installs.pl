@@ -44,7 +44,7 @@ my %EXCEPT = (
   SetErrorHandler => 'a member setter of the XML parser: a reader without a handler ignores the reports',
   SetStepIcon => 'the wizard\'s update run sets the step icons; that run comes later',
   # Not joined yet: nothing in the tree implements what they install.
-  kxSetChartAttributeReader => 'not joined yet: no decoder hands over a record\'s attribute code bytes',
+  kxSetChartAttributeReader => 'the built-in reader (the label tails of lines and areas) is the default',
   kxSetAttributeHook => 'not joined yet: the map configuration installs no hook; the sub-facets load without its values',
   kxSetAttrMapReader => 'the built-in reader (kxReadAttrMap) is the default',
   kxInstallExtendedItemReader => 'not joined yet: the layout of extended items (prefix bytes 249-254) is not written down',

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kx/core/objrecord.h"
+#include "kx/decoders/linedecoders.h"
 #include "kx/enginelock.h"
 
 namespace {
@@ -21,6 +23,25 @@ char* CopyText(const char* text) {
   char* out = static_cast<char*>(std::malloc(n + 1));
   if (out != nullptr) std::memcpy(out, text, n + 1);
   return out;
+}
+
+// Lines and areas carry the attribute code as the inline text of their
+// label tail and the range of scale indexes as its byte pair.
+bool ReadTailAttributes(const kxCObjectRecord* record, kxChartAttributes_t* out) {
+  const kxCRecordDecoder* d = record ? record->Decoder() : nullptr;
+  const kxLabelTail* tail = nullptr;
+  if (kxCLineDecoder::Is(d))
+    tail = &static_cast<const kxCLineDecoder*>(d)->tail;
+  else if (kxCAreaDecoder::Is(d))
+    tail = &static_cast<const kxCAreaDecoder*>(d)->tail;
+  if (tail == nullptr) return false;
+  out->hasCode = tail->textPresent != 0;
+  out->codeLength = tail->textLength;
+  out->code = reinterpret_cast<const uint8_t*>(tail->text);
+  out->hasPair = tail->pairPresent != 0;
+  out->pair[0] = tail->pairFirst;
+  out->pair[1] = tail->pairSecond;
+  return true;
 }
 
 bool SameRef(const kxObjectRef& a, const kxObjectRef& b) {
@@ -107,7 +128,8 @@ int32_t kxCChartFacet::Load() {
   if (record->State() < kxObjDecoded && !record->Decode()) return 0;
 
   kxChartAttributes_t attributes;
-  if (g_reader != nullptr && !g_reader(record, &attributes)) attributes = kxChartAttributes_t{};
+  const kxChartAttributeReader reader = g_reader != nullptr ? g_reader : &ReadTailAttributes;
+  if (!reader(record, &attributes)) attributes = kxChartAttributes_t{};
   if (attributes.code == nullptr) attributes.codeLength = 0;
   m_bHasCode = attributes.hasCode ? 1 : 0;
   if (m_bHasCode) {

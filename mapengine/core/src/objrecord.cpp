@@ -14,11 +14,18 @@
 namespace {
 kxDecodedReader g_readers[256] = {};
 
-// The line decoders' common data: points as one part.
+// The line decoders' common data: points as one part; the map's own line
+// decoder adds its class byte and its label reference, the object's
+// reference into its place table.
 bool readLine(const kxCRecordDecoder* d, kxDecodedValues_t* out) {
   const auto* line = static_cast<const kxCLineDecoderData*>(d);
   out->points = line->points;
   out->pointCount = line->pointCount;
+  if (kxCLineDecoder::Is(d)) {
+    const auto* own = static_cast<const kxCLineDecoder*>(d);
+    out->classCode = own->classByte;
+    out->externalRef = own->labelRef;
+  }
   return true;
 }
 
@@ -42,7 +49,8 @@ bool readNamedPoint(const kxCRecordDecoder* d, kxDecodedValues_t* out) {
 }
 
 // Type 12: the closed path of its rings (each ring's first point repeated
-// at its end) with the rings' starts as the part list, and its class byte.
+// at its end) with the rings' starts as the part list, its class byte and
+// its label reference (its reference into the place table).
 // Another decoder of the type gives nothing here.
 bool readArea(const kxCRecordDecoder* d, kxDecodedValues_t* out) {
   if (!kxCAreaDecoder::Is(d)) return false;
@@ -53,6 +61,7 @@ bool readArea(const kxCRecordDecoder* d, kxDecodedValues_t* out) {
   out->parts = a->ringStarts;
   out->partCount = a->ringCount;
   out->classCode = a->classByte;
+  out->externalRef = a->labelRef;
   return true;
 }
 

@@ -16,10 +16,12 @@ using namespace coretest;
 
 constexpr double kScale = 1e-5;  // degrees per unit
 
-// A one-ring area: no label, the class byte, the stored points (the first
-// absolute, then byte deltas), every edge drawn.
-Bytes Area(uint8_t classByte, const std::vector<kxIntPoint_t>& ring) {
-  Bytes b{0, classByte};
+// A one-ring area: its label code (0 and no tail: no label), the class
+// byte, the stored points (the first absolute, then byte deltas), every
+// edge drawn, then the label tail.
+Bytes Area(uint8_t classByte, const std::vector<kxIntPoint_t>& ring, uint8_t label = 0,
+           const Bytes& tail = {}) {
+  Bytes b{label, classByte};
   ce::append_le16(b, static_cast<uint16_t>(ring.size()));
   ce::append_le16(b, 1);
   ce::append_le32(b, static_cast<uint32_t>(ring[0].x));
@@ -30,6 +32,7 @@ Bytes Area(uint8_t classByte, const std::vector<kxIntPoint_t>& ring) {
   }
   b.push_back(1);
   if (b.size() % 2) b.push_back(0);
+  b.insert(b.end(), tail.begin(), tail.end());
   return b;
 }
 
@@ -44,7 +47,9 @@ class AreaLayer : public TwoLayerTest {
     AddBlock(0, {{{1000, 1000, 1100, 1100},
                   Area(1, {{1000, 1000}, {1100, 1000}, {1100, 1100}, {1000, 1100}})},
                  {{2000, 2000, 2050, 2040}, Area(7, {{2000, 2000}, {2050, 2000}, {2050, 2040}})}});
-    AddBlock(1, {{{0, 0, 10, 10}, Area(2, {{0, 0}, {10, 0}, {10, 10}})}});
+    AddBlock(1, {{{0, 0, 10, 10}, Area(2, {{0, 0}, {10, 0}, {10, 10}})},
+                 {{0, 0, 10, 10}, Area(2, {{0, 0}, {10, 0}, {10, 10}}, 0xF8, {2, 0})},
+                 {{0, 0, 10, 10}, Area(2, {{0, 0}, {10, 0}, {10, 10}}, 7, {0x34, 0x12})}});
     ASSERT_NO_FATAL_FAILURE(Build(12, 12));
   }
 };
@@ -79,6 +84,21 @@ TEST_F(AreaLayer, ObjectRecordsGiveTheRingTheClassAndTheKindClass) {
     EXPECT_EQ(r.classCode, rec.ClassCode());
     EXPECT_EQ(r.kindClass, rec.KindClass());
     EXPECT_EQ(-1, rec.ExternalRef());
+  }
+
+  // The label reference is the area's reference into its place table: a
+  // top byte 0xF8 names a row (0-based), any other a record key.
+  const struct {
+    uint32_t record;
+    int32_t externalRef, placeKey, direct;
+  } labelled[] = {{2, static_cast<int32_t>(0xF8000003u), 3, 0}, {3, 0x07001234, 0x07001234, 1}};
+  for (const auto& l : labelled) {
+    SCOPED_TRACE(l.record);
+    rec.SetReference({0, 4, 1, l.record}, nullptr);
+    ASSERT_TRUE(rec.Decode());
+    EXPECT_EQ(l.externalRef, rec.ExternalRef());
+    EXPECT_EQ(l.placeKey, rec.PlaceKey());
+    EXPECT_EQ(l.direct, rec.KeyIsDirect());
   }
 
   // A reader registered for the type replaces the built-in one.

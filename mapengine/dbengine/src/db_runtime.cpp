@@ -369,6 +369,7 @@ DbStatus d_internals(DbTask* task, int32_t topic, int32_t element, int32_t index
             st = CopyOut(buffer, size, task->keyState[index].data(), 24);
           }
           break;
+        case 9: st = 0; break;  // a listed item that carries nothing
         case 10: st = CopyOut(buffer, size, &task->flags, sizeof task->flags); break;
         case 16: st = i16(d.pageSize); break;
         case 17: st = CopyOut(buffer, size, &task->currentRecord, sizeof(DbAddress)); break;

@@ -53,9 +53,14 @@ TEST_F(DbEngine, OpensWrittenDatabaseAndExposesDictionary) {
   EXPECT_EQ(ce::get_le16(entry + dbentry::kRecordCount), 4);
   EXPECT_EQ(ce::get_le16(entry + dbentry::kVersion), 301);
   EXPECT_STREQ(reinterpret_cast<char*>(entry + dbentry::kName), "places");
+  // Task item 9 is listed but carries nothing: no error, the buffer as it was.
+  int32_t untouched = 77;
+  EXPECT_EQ(d_internals(task_, 0, 9, 0, &untouched, 4), 0);
+  EXPECT_EQ(untouched, 77);
   EXPECT_EQ(d_internals(task_, 3, 0, 99, &city, sizeof city), -50);
   EXPECT_EQ(d_internals(task_, 0, 20, 0, nullptr, 2), -49);
-  EXPECT_TRUE(Reports::List().size() == 2);
+  EXPECT_EQ(d_internals(task_, 0, 11, 0, &untouched, 4), -50) << "an id that is not listed";
+  EXPECT_TRUE(Reports::List().size() == 3);
 }
 
 TEST_F(DbEngine, ScansFirstToLastWithEndStatusAndRestart) {
@@ -320,8 +325,19 @@ TEST_F(DbEngine, ComposesReportTexts) {
   char text[80] = "untouched";
   DbErrorText(text, -45, sizeof text);
   EXPECT_STREQ(text, "untouched");
-  DbErrorText(text, -58, sizeof text);
-  EXPECT_STREQ(text, "not a valid compacted database");
+  // The texts of the last user codes, one per code.
+  const std::pair<int32_t, const char*> lastUserTexts[] = {
+      {-56, "bad xml data"},
+      {-57, "bad data"},
+      {-58, "not a valid compacted database"},
+      {-59, "attempt to delete a record in a compacted database"},
+      {-60, "attempt to access record lock bit in a compacted database"},
+  };
+  for (const auto& [code, expected] : lastUserTexts) {
+    SCOPED_TRACE(code);
+    DbErrorText(text, code, sizeof text);
+    EXPECT_STREQ(text, expected);
+  }
 }
 
 TEST_F(DbEngine, InternalErrorsReachTheCallerAsSystemError) {
@@ -598,7 +614,10 @@ TEST_F(DbEngine, CompactedDatabaseTakesTypesFromFiles) {
   // Two record types on one data file are no compacted database.
   d.records[1].file = 0;
   ASSERT_TRUE(dbw::WriteFile(dir_ + "c.dbd", dbw::EncodeDictionary(d)));
+  Reports::List().clear();
   EXPECT_EQ(d_open((dir_ + "c").c_str(), "s", task_), -58);
+  ASSERT_EQ(Reports::List().size(), 1u);
+  EXPECT_NE(Reports::List()[0].second.find("not a valid compacted database"), std::string::npos);
 }
 
 }  // namespace

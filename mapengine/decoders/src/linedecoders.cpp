@@ -141,6 +141,8 @@ void LineRelease(kxCRecordDecoder* base) {
 
 void LineDecode(kxCRecordDecoder* base) {
   auto* d = static_cast<kxCLineDecoder*>(base);
+  // No tail of an earlier record may show through a plain or failed one.
+  std::memset(&d->tail, 0, sizeof d->tail);
   if (Left(d) < 4) {
     d->error = 1;
     return;
@@ -267,6 +269,7 @@ void AreaRelease(kxCRecordDecoder* base) {
 
 void AreaDecode(kxCRecordDecoder* base) {
   auto* d = static_cast<kxCAreaDecoder*>(base);
+  std::memset(&d->tail, 0, sizeof d->tail);
   if (Left(d) < 6) {
     d->error = 1;
     return;
@@ -456,6 +459,7 @@ int32_t kxDecodeLabelTail(kxCRecordDecoder* d, uint8_t c, kxLabelTail* tail) {
     tail->pairFirst = At(d)[0];
     tail->pairSecond = At(d)[1];
     tail->pairOrdered = tail->pairFirst <= tail->pairSecond;
+    tail->pairPresent = 1;
     Skip(d, 2);
   }
   if (c >= 251) {
@@ -482,6 +486,14 @@ kxCRecordDecoder* kxCLineDecoder::Create() {
   kxCRecordDecoder::Push(d, kxChainDistance, Fn(&LineDistance));
   kxCRecordDecoder::Push(d, kxChainCentre, Fn(&LineCentre));
   return d;
+}
+
+bool kxCLineDecoder::Is(const kxCRecordDecoder* d) {
+  if (d == nullptr || d->recordType != 13) return false;
+  const kxDecoderChain& c = d->chains[kxChainDecode];
+  for (uint16_t i = 0; c.entries != nullptr && i < c.count; ++i)
+    if (c.entries[i] == Fn(&LineDecode)) return true;
+  return false;
 }
 
 bool kxCAreaDecoder::Is(const kxCRecordDecoder* d) {

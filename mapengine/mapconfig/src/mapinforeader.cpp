@@ -316,7 +316,6 @@ void kxCMapInfoReader::GetLayerRanges(std::vector<kxMapLayerRange_t>& out) const
 bool kxCMapInfoReader::ReadDrawingTables(kxCLayerControlArray* control,
                                          kxCLayerOrderTable* inspection, kxCMapCatalog& catalog,
                                          const uint16_t* drawOrder) {
-  bool ok = true;
   for (uint16_t i = 0; i < MapCount() && i < catalog.MapCount(); ++i)
     m_maps[i]->ReadLayerControl(control, catalog.GetMapInfo(i));
   if (control && m_context && m_context->engineOption)
@@ -334,13 +333,12 @@ bool kxCMapInfoReader::ReadDrawingTables(kxCLayerControlArray* control,
     }
     first.insert(first.end(), other.begin(), other.end());
     first.insert(first.end(), seconds.begin(), seconds.end());
-    if (first.size() > m_layerTotal)
-      ok = false;
-    else
+    // A merged list longer than the layers is left out; the load goes on.
+    if (first.size() <= m_layerTotal)
       kxLayerOrderSet(inspection, first.data(), static_cast<int32_t>(first.size()));
   }
   for (auto& m : m_maps) m->ReadForbiddenSemTypes(m_context ? m_context->forbiddenTypes : nullptr);
-  return ok;
+  return true;
 }
 
 bool kxCMapInfoReader::ReadSearchExtras(kxCMapCatalog& catalog) {

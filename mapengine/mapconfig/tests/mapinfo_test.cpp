@@ -152,4 +152,29 @@ TEST_F(MapInfoReaderTest, InspectionOrderMergesPointAndCombinedLayersFirst) {
   EXPECT_TRUE(forbidden.entries.empty());
 }
 
+// An inspection order longer than the layer total is not attached, and the
+// drawing tables are read all the same (the map set still loads).
+TEST_F(MapInfoReaderTest, AnInspectionOrderBeyondTheLayerTotalIsLeftOut) {
+  Config("base", Map(3, "b",
+                     {{"LIMITRECTANGLE", {{"BOUNDRECT", "0 10 0 10"}}},
+                      {"ACLV_INFO", {{"TOT_INSP_ORDER", "5 0 1 2 0 1"}}}}));
+  WriteImage();
+  Entry("base.ini");
+  kxCMapInfoReader reader(entries, entryCount, &context);
+  ASSERT_EQ(reader.MapCount(), 1);
+  kxCMapCatalog catalog;
+  ASSERT_TRUE(reader.PrepareCatalog(catalog));
+  LayerTables t(reader.LayerTotal());
+  kxCUnpackTableRegistry registry;
+  ASSERT_TRUE(reader.ReadLayers(catalog, t.files.data(), t.drawOrder.data(), t.sizeQueues.data(),
+                                t.marks.data(), &registry));
+  ASSERT_TRUE(reader.SortDrawGroups(catalog, t.drawOrder.data()));
+  kxCLayerOrderTable order;
+  const uint8_t all[3] = {1, 1, 1};
+  order.SetLayers(3, all, all);
+  TextLayerControl control;
+  EXPECT_TRUE(reader.ReadDrawingTables(&control, &order, catalog, t.drawOrder.data()));
+  EXPECT_EQ(order.EntryCount(), 0) << "the merged list is not attached";
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include "kx/names/collation.h"
 #include "kx/pool.h"
 #include "kx/routing/planner.h"
+#include "kx/routing/provider.h"
 
 namespace {
 std::mutex g_slotLock;
@@ -229,6 +230,9 @@ int32_t kxCDbEngine::Initialise(const char* const* paths, uint16_t count, uint32
   }
 
   kxInstallEngineOps(nullptr, nullptr);
+  // The route planner asks its routing objects' details of this one.
+  static kxCRoutingDetailProvider provider;
+  if (!kxRoutingDetailProvider()) kxInstallRoutingDetailProvider(&provider);
   // The route planner's set-up runs after every load unless the host put
   // its own hook in place.
   if (!m_pMapSet->PostLoadHook()) m_pMapSet->SetPostLoadHook(kxCRoutingPostLoadHook::Instance());

@@ -370,6 +370,11 @@ int32_t kxCMapSet::LoadMaps(int32_t destroyHandles) {
     if (v >= layerTotal) return failure(kLoadInconsistent);
 
   // Bounds: the maps' own, else the union of the opened layers'.
+  {
+    double first[4] = {-180.0, 180.0, -90.0, 90.0};
+    if (reader->Map(0)) reader->Map(0)->GetBoundRect(first);
+    std::copy(first, first + 4, catalog.firstMapBounds);
+  }
   double bounds[4];
   if (!reader->GetBounds(bounds)) {
     for (uint16_t i = 0; i < layerTotal; ++i) {
@@ -386,6 +391,7 @@ int32_t kxCMapSet::LoadMaps(int32_t destroyHandles) {
     }
   }
   std::copy(bounds, bounds + 4, catalog.worldBounds);
+  catalog.boundsComputed = true;
 
   // Groups: one record per layer at most.
   uint16_t groupTotal = 0;
@@ -432,6 +438,9 @@ int32_t kxCMapSet::LoadMaps(int32_t destroyHandles) {
         (!reader->ReadPhonemes() || !m_pPlaceEngine->CompletePlaceSearch(
                                         m_pPlaceSearch.get(), catalog, m_pRegistry->GetScratch())))
       m_pPlaceSearch.reset();
+    if (m_pPlaceSearch)
+      m_pRegistry->m_pPhoneticDb =
+          m_pPlaceEngine->CreatePhoneticDatabase(m_pRegistry->GetScratch());
   }
   reader->ReadSearchExtras(catalog);
   m_pRegistry->m_pView = reader->CreateTransform();
@@ -489,6 +498,8 @@ int32_t kxCMapSet::LoadMaps(int32_t destroyHandles) {
     catalog.maxScale = zoom[0];
     catalog.minScale = zoom[1];
   }
+  if (!reader->GetInfoBox(catalog.firstMapBox))
+    std::copy(catalog.worldBounds, catalog.worldBounds + 4, catalog.firstMapBox);
   // A group database: some group's layers are in an opened place database.
   m_bGroupDatabase = false;
   for (uint16_t g = 0; m_pRegistry->m_pExternalDbs && g < catalog.GroupCount(); ++g) {

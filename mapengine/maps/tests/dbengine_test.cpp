@@ -9,6 +9,7 @@
 
 #include "kx/layers/catalogue.h"
 #include "kx/maps/dbengine.h"
+#include "kx/routing/provider.h"
 #include "loading_fixture.h"
 
 namespace {
@@ -167,9 +168,11 @@ TEST_F(DbEngine, MapListLookupsByIdAndPosition) {
   EXPECT_EQ(-1, kxGetItemPosition(nullptr));
 }
 
-// The engine puts the route planner's set-up behind its load; maps
-// without routing leave the routing mark off.
+// The engine puts the route planner's set-up behind its load and installs
+// the routing detail provider; maps without routing leave the routing mark
+// off.
 TEST_F(DbEngine, TheRoutePlannersSetUpRunsAfterTheEnginesLoad) {
+  kxInstallRoutingDetailProvider(nullptr);
   WriteImage();
   kxCDbEngine* e = Make();
   const char* paths[] = {ld::kImage};
@@ -179,6 +182,19 @@ TEST_F(DbEngine, TheRoutePlannersSetUpRunsAfterTheEnginesLoad) {
   EXPECT_EQ(maps->PostLoadHook(), kxCRoutingPostLoadHook::Instance());
   EXPECT_EQ(maps->PostLoadAnswer(), 0);
   EXPECT_EQ(maps->Catalog()->GetMapInfo(0)->routingMark, 0);
+  kxCRoutingDetailProvider* provider = kxRoutingDetailProvider();
+  ASSERT_NE(provider, nullptr);
+  kxRoutingRecord record;
+  record.connections.push_back({7, 8, 0x2C85, 0x2001, 0x0003});
+  kxRoutingConnection out{};
+  kxRoutingRequest request;
+  request.record = &record;
+  request.connections = &out;
+  EXPECT_TRUE(provider->FillConnections(&request));
+  EXPECT_EQ(out.cls, 5);
+  EXPECT_EQ(out.speedCategory, 3);
+  EXPECT_EQ(out.node1, 1);
+  EXPECT_EQ(out.flags[3], 1);
   EXPECT_EQ(e->ShutDown(), 0);
 }
 

@@ -128,6 +128,33 @@ TEST_F(LoadingTest, WithoutConfiguredBoundsTheLayersGiveThem) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(set->Catalog()->worldBounds[i], want[i]) << i;
 }
 
+TEST_F(LoadingTest, TheFirstMapsBoundsAndInformationBoxReachTheCatalogue) {
+  ld::MapDesc base("base", 2, {0, 10, 0, 10});
+  base.mapInfo = false;
+  base.more.push_back({"MAP_INFO", {{"BND_BOX", "1 9 2 8"}}});
+  Write({base, {"add", 1, {-5, 5, 2, 20}}});
+  EXPECT_FALSE(set->Catalog()->boundsComputed);
+  ASSERT_EQ(Load(), 0);
+  const kxCMapCatalog& c = *set->Catalog();
+  const double bounds[4] = {0, 10, 0, 10}, box[4] = {1, 9, 2, 8}, world[4] = {-5, 10, 0, 20};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(c.firstMapBounds[i], bounds[i]) << i;
+    EXPECT_EQ(c.firstMapBox[i], box[i]) << i;
+    EXPECT_EQ(c.worldBounds[i], world[i]) << i;
+  }
+  EXPECT_TRUE(c.boundsComputed);
+
+  // A first map without its own bounds: the defaults stand for them.
+  ImageMount::Shutdown();
+  Write({{"base", 2, {0, 10, 0, 10}, false}, {"add", 1, {-5, 5, 2, 20}}});
+  ASSERT_EQ(Load(), 0);
+  const double none[4] = {-180, 180, -90, 90};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(c.firstMapBounds[i], none[i]) << i;
+    EXPECT_EQ(c.firstMapBox[i], bounds[i]) << i;
+  }
+}
+
 struct Hook : kxIPostLoadHook {
   int32_t answer = 0;
   int32_t calls = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kx/core/extendedfacet.h"
+#include "kx/layers/decoder.h"
 #include "kx/core/placereffacet.h"
 #include "kx/places/placelink.h"
 
@@ -104,9 +105,68 @@ kxExternalRef_t kxCMapObjectItem::GetExternalReference() const {
   return {decoded ? r->ExternalRef() : -1, static_cast<uint16_t>(r->LayerIndex())};
 }
 
-kxCObjectRecord* kxCMapObjectItem::GetRecordView() {
+kxCRecordView* kxCMapObjectItem::GetRecordView() {
   kxCRecordFacet* f = m_pFeature != nullptr ? m_pFeature->GetRecordFacet() : nullptr;
-  return f != nullptr ? f->Record() : nullptr;
+  kxCObjectRecord* record = f != nullptr ? f->Record() : nullptr;
+  if (record == nullptr) return nullptr;
+  m_RecordView.Bind(record);
+  return &m_RecordView;
+}
+
+bool kxCRecordView::Decoded() {
+  return m_pRecord != nullptr && (m_pRecord->State() >= kxObjDecoded || m_pRecord->Decode());
+}
+
+const kxObjectRef* kxCRecordView::GetReference() const {
+  return m_pRecord != nullptr ? &m_pRecord->Reference() : nullptr;
+}
+
+int16_t kxCRecordView::GetLayerIndex() const {
+  return m_pRecord != nullptr ? m_pRecord->LayerIndex() : int16_t{-1};
+}
+
+void kxCRecordView::GetLabelPoint(int32_t out[4]) {
+  const kxCRecordDecoder* d = Decoded() ? m_pRecord->Decoder() : nullptr;
+  if (d == nullptr) {
+    std::memset(out, 0, 4 * sizeof(int32_t));
+    return;
+  }
+  std::memcpy(out, d->box, 4 * sizeof(int32_t));
+}
+
+void kxCRecordView::GetBounds(double out[4]) {
+  if (m_pRecord != nullptr) {
+    m_pRecord->GetBounds(out);
+    return;
+  }
+  out[0] = out[1] = 360.0;
+  out[2] = out[3] = -360.0;
+}
+
+void kxCRecordView::GetLayerBounds(double out[4]) const {
+  if (m_pRecord != nullptr) {
+    m_pRecord->GetLayerBounds(out);
+    return;
+  }
+  out[0] = out[1] = 360.0;
+  out[2] = out[3] = -360.0;
+}
+
+const kxUnitTransform_t* kxCRecordView::GetCoordinateParameters() const {
+  return m_pRecord != nullptr && m_pRecord->State() >= kxObjIdentified ? &m_pRecord->Transform()
+                                                                       : nullptr;
+}
+
+const kxIntPoint_t* kxCRecordView::GetPoint() {
+  return Decoded() && m_pRecord->ShapeKind() == 1 ? &m_pRecord->Point() : nullptr;
+}
+
+const kxPointListView_t* kxCRecordView::GetLinePoints() {
+  return Decoded() && m_pRecord->ShapeKind() == 2 ? &m_pRecord->Line() : nullptr;
+}
+
+const kxPointListView_t* kxCRecordView::GetAreaPoints() {
+  return Decoded() && m_pRecord->ShapeKind() == 3 ? &m_pRecord->Area() : nullptr;
 }
 
 kxCChartView* kxCMapObjectItem::GetChartView() {

@@ -321,7 +321,8 @@ bool kxCMapViewImpl::FindNamedObjects(kxPoint_t point, std::vector<kxNamedObject
   picker->Collect(at, radius, 0, 0);
   for (int32_t i = 0; i < picker->Count(); ++i) {
     kxCMapObjectItem* item = picker->GetItem(i);
-    kxCObjectRecord* record = item != nullptr ? item->GetRecordView() : nullptr;
+    kxCRecordView* view = item != nullptr ? item->GetRecordView() : nullptr;
+    kxCObjectRecord* record = view != nullptr ? view->Record() : nullptr;
     if (record == nullptr || (record->State() < kxObjDecoded && !record->Decode())) continue;
     const int32_t cls = record->RecordType();
     if (symbolsOnly && cls != 16) continue;

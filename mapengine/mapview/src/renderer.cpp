@@ -539,8 +539,10 @@ bool kxDrawMapObject(kxCMapRenderer& r, const kxRenderObject_t& o) {
       return true;
     }
     case 12: {
+      // The colour overrides are looked up by the object's own display type,
+      // not by the style a remap or layer override gives it.
       const int32_t style = styles->ResolveAreaStyle(o.displayType, o.layer);
-      uint32_t colour = colourOf(styles->ResolveAreaColour(o.colour, style, o.layer));
+      uint32_t colour = colourOf(styles->ResolveAreaColour(o.colour, o.displayType, o.layer));
       if (o.chart && o.chart->hasDepthRange) {
         // Depth areas take the depth colour; the colour value FFFFFF hides
         // the area.
@@ -548,16 +550,28 @@ bool kxDrawMapObject(kxCMapRenderer& r, const kxRenderObject_t& o) {
         colour = static_cast<uint32_t>(kxMapPaletteGet(entry));
         if (colour == 0xFFFFFFu) return true;
       }
+      if (count >= 1 && !o.name.empty() && r.PlaceRefOn() && r.Labels() != nullptr) {
+        // A named area is labelled at the centre of its bounding box.
+        int32_t left = o.points[0].x, right = left, top = o.points[0].y, bottom = top;
+        for (const kxPoint_t& q : o.points) {
+          left = std::min(left, q.x), right = std::max(right, q.x);
+          top = std::min(top, q.y), bottom = std::max(bottom, q.y);
+        }
+        kxPoint_t c{static_cast<int32_t>((int64_t{left} + right) / 2),
+                    static_cast<int32_t>((int64_t{top} + bottom) / 2)};
+        if (r.PerspectiveActive()) c = r.Perspective()->Project(c.x, c.y);
+        r.Labels()->Add(o.name, c.x, c.y, LabelStyle(o));
+      }
       r.DrawAreaWithStyle(styles->GetAreaStyle(style), o.points.data(), count, colour);
       return true;
     }
     case 13: {
       const int32_t style = styles->ResolveLineStyle(o.displayType, o.layer);
-      const int32_t colour = styles->ResolveLineColour(o.colour, style, o.layer);
+      const int32_t colour = styles->ResolveLineColour(o.colour, o.displayType, o.layer);
       return DrawLineObject(r, o, colourOf(colour), styles->GetLineStyle(style));
     }
     case 15:
-      if (count >= 1 && !o.name.empty() && r.Labels() != nullptr) {
+      if (count >= 1 && !o.name.empty() && r.PlaceRefOn() && r.Labels() != nullptr) {
         kxPoint_t p = o.points[0];
         if (r.PerspectiveActive()) p = r.Perspective()->Project(p.x, p.y);
         r.Labels()->Add(o.name, p.x, p.y, LabelStyle(o));

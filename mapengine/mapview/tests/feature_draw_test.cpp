@@ -112,6 +112,71 @@ TEST(FeatureDraw, LinePartsDrawAndLabelOnlyPartsOfTwoPointsOrMore) {
   EXPECT_TRUE(kxDrawMapObject(rig.renderer, unstyled));
 }
 
+// A remapped display type draws in the style it is remapped to, but its
+// colour override is the one set for its own display type.
+TEST(FeatureDraw, ColourOverridesFollowTheDisplayTypeNotTheRemappedStyle) {
+  RecordingCanvas canvas;
+  Rig rig(&canvas);
+  ASSERT_TRUE(rig.styles.SetAreaStyleDef(12, PlainFill()));
+  rig.styles.SetRebuild(1);
+  ASSERT_TRUE(rig.styles.SetLineStyleRemap(kRoadStyle, 19));
+  ASSERT_TRUE(rig.styles.SetLineStyleColour(kRoadStyle, 12));  // yellow
+  ASSERT_TRUE(rig.styles.SetLineStyleColour(19, 9));           // green
+  ASSERT_TRUE(rig.styles.SetAreaStyleRemap(12, 11));
+  ASSERT_TRUE(rig.styles.SetAreaStyleColour(12, 12));
+  ASSERT_TRUE(rig.styles.SetAreaStyleColour(11, 9));
+  kxRenderObject_t area{};
+  area.objectClass = 12;
+  area.displayType = 12;
+  area.points = {{10, 10}, {60, 10}, {60, 60}, {10, 10}};
+  rig.engine.AddLayer(0, kLayerLine).world = {Road(kRoadStyle, {{10, 100}, {80, 100}})};
+  rig.engine.AddLayer(1, kLayerArea).world = {area};
+  rig.renderer.DrawPass(true, false, 1, 0, 0);
+  const uint32_t yellow = static_cast<uint32_t>(kxMapPaletteGet(12));
+  const uint32_t green = static_cast<uint32_t>(kxMapPaletteGet(9));
+  // Style 19's width (9), the display type's colour.
+  EXPECT_EQ(1u, canvas.Count("Wide 10,100 80,100 w9 c" + std::to_string(yellow)));
+  EXPECT_EQ(0u, WideSegments(canvas, green).size());
+  const std::vector<std::string> fills = canvas.Only("Fill ");
+  ASSERT_EQ(1u, fills.size());
+  EXPECT_NE(std::string::npos, fills[0].find(" c" + std::to_string(yellow)));
+}
+
+// A named area gets its label at the centre of its bounding box in the
+// class's text style (20, or 16 for display type 23); place texts, like the
+// other labels, wait for the place-reference switch.
+TEST(FeatureDraw, NamedAreasAreLabelledAtTheirBoxCentreAndPlaceTextsNeedTheSwitch) {
+  RecordingCanvas canvas;
+  Rig rig(&canvas);
+  kxRenderObject_t park{};
+  park.objectClass = 12;
+  park.displayType = 11;
+  park.points = {{10, 20}, {90, 20}, {70, 60}, {10, 20}};
+  park.name = "Town Park";
+  kxRenderObject_t lake = park;
+  lake.displayType = 23;
+  lake.points = {{-40, 100}, {0, 100}, {0, 140}, {-40, 100}};
+  lake.name = "Mere";
+  kxRenderObject_t place{};
+  place.objectClass = 15;
+  place.points = {{80, 80}};
+  place.name = "401";
+  for (const kxRenderObject_t& o : {park, lake, place})
+    EXPECT_TRUE(kxDrawMapObject(rig.renderer, o));
+  std::vector<std::string> got;
+  for (const Labels::Entry& e : rig.labels.added)
+    got.push_back(e.text + " @" + std::to_string(e.x) + "," + std::to_string(e.y) + " s" +
+                  std::to_string(e.style));
+  EXPECT_EQ(
+      (std::vector<std::string>{"Town Park @50,40 s20", "Mere @-20,120 s16", "401 @80,80 s23"}),
+      got);
+
+  rig.labels.added.clear();
+  rig.renderer.SetLayerKind(kLayerPlaceRef, false);
+  for (const kxRenderObject_t& o : {park, place}) EXPECT_TRUE(kxDrawMapObject(rig.renderer, o));
+  EXPECT_TRUE(rig.labels.added.empty());
+}
+
 // Labels take the object's own text style (a road shield's) where it has
 // one: a road's, a point's and a place reference's; otherwise the label
 // manager's by class and display type (a lane's 12, a point of interest's

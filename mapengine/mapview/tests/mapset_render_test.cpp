@@ -12,6 +12,7 @@
 #include "kx/mapconfig/engineservices.h"
 #include "kx/mapconfig/styles.h"
 #include "kx/maps/layerareas.h"
+#include "kx/layers/decoder.h"
 #include "kx/terrain/blockwriter.h"
 #include "kx/terrain/terrainaccess.h"
 #include "kx/terrain/terrainjoin.h"
@@ -984,6 +985,65 @@ TEST_F(MapSetRender, NamedPointsNearATapAreListedByTheNamesTheirRecordsCarry) {
   v->MapToScreen(10.6, 50.4, &x, &y);
   std::vector<kxNamedObject_t> list;
   EXPECT_FALSE(v->FindNamedObjects({x, y}, &list, false)) << "the mark has no name";
+  kxClipBuffersDestroy();
+}
+
+// The record view of a picked item answers by the record's own shape: the
+// point of a point record, the points of a line, the area of an area, none
+// of the others; an item without a record answers its "none" values.
+TEST_F(MapSetRender, PickedItemsRecordViewsAnswerByTheirShape) {
+  Extra extra;
+  const int32_t px = Unit(10.62, kWest), py = Unit(50.4, kSouth);
+  extra.layers.push_back({104, 16, {{{px, py, px, py}, PoiBody(2, 1, "Cafe")}}, "pois town4"});
+  WriteAndLoad(true, extra);
+  kxCMapSetViewSource source(set);
+  const std::unique_ptr<kxCMapView> made = ViewAt(&source, 50.4, 10.6);
+  kxCMapViewImpl* v = made->impl();
+  ASSERT_NE(nullptr, source.Last()->ViewContext());
+  v->UpdateTransform();
+  int32_t x = 0, y = 0;
+  v->MapToScreen(10.62, 50.4, &x, &y);
+  kxCObjectPicker* picker = v->FindObjectsNear(x, y, 0.05f);
+  ASSERT_NE(nullptr, picker);
+  bool sawPoi = false;
+  for (int32_t i = 0; i < picker->Count(); ++i) {
+    kxCRecordView* view = picker->GetItem(i)->GetRecordView();
+    ASSERT_NE(nullptr, view);
+    ASSERT_NE(nullptr, view->Record());
+    const int32_t type = view->Record()->RecordType();
+    SCOPED_TRACE(type);
+    EXPECT_EQ(type == 11 || type == 16, view->GetPoint() != nullptr);
+    EXPECT_EQ(type == 13, view->GetLinePoints() != nullptr);
+    EXPECT_EQ(type == 12, view->GetAreaPoints() != nullptr);
+    EXPECT_NE(nullptr, view->GetCoordinateParameters());
+    ASSERT_NE(nullptr, view->GetReference());
+    EXPECT_EQ(view->Record()->LayerIndex(), view->GetLayerIndex());
+    if (type != 16) continue;
+    sawPoi = true;
+    EXPECT_EQ(104, view->GetReference()->layerId);
+    double box[4];
+    view->GetBounds(box);
+    EXPECT_NEAR(10.62, box[0], 1e-4);
+    EXPECT_NEAR(10.62, box[2], 1e-4);
+    int32_t label[4];
+    view->GetLabelPoint(label);
+    EXPECT_EQ(view->Record()->Decoder()->box[0], label[0]);
+    EXPECT_EQ(view->Record()->Decoder()->box[3], label[3]);
+  }
+  EXPECT_TRUE(sawPoi);
+
+  kxCRecordView none;
+  EXPECT_EQ(nullptr, none.GetReference());
+  EXPECT_EQ(-1, none.GetLayerIndex());
+  EXPECT_EQ(nullptr, none.GetPoint());
+  EXPECT_EQ(nullptr, none.GetCoordinateParameters());
+  int32_t label[4] = {1, 2, 3, 4};
+  none.GetLabelPoint(label);
+  EXPECT_EQ(0, label[0] | label[1] | label[2] | label[3]);
+  double box[4];
+  none.GetBounds(box);
+  EXPECT_EQ(360.0, box[0]);
+  EXPECT_EQ(-360.0, box[2]);
   kxClipBuffersDestroy();
 }
 

@@ -8,6 +8,7 @@
 
 #include "kx/enginefile.h"
 #include "kx/filehooks.h"
+#include "kx/imagepath.h"
 #include "kx/layers/layercursor.h"
 #include "kx/layers/layertable.h"
 #include "kx/network/netfiles.h"
@@ -18,6 +19,7 @@
 #include "kx/network/placetables.h"
 #include "kx/network/routinghooks.h"
 #include "kx/pathmgr.h"
+#include "kx/routing/planner.h"
 #include "kx/routing/routingstate.h"
 
 namespace {
@@ -28,6 +30,8 @@ struct BoundNetworkFiles {
   std::vector<std::string> names;  // the layers' file names
   std::vector<kxRoadLayerEntry> layers;
   kxCNetworkFiles files;
+  std::vector<std::string> descriptions;  // the historic images' in-image folders
+  kxCTrafficFiles traffic;
 };
 
 std::mutex g_boundLock;
@@ -43,10 +47,45 @@ void PublishCount(kxCDbServices* services, const BoundNetworkFiles* bound) {
 void UnbindNetworkFiles(BoundNetworkFiles* b) {
   kxCLayerTable* t = b->table;
   for (uint16_t i = 0; i < t->count && i < b->layers.size(); ++i)
-    if (kxCLayerCursor* c = t->layers[i]; c && b->layers[i].networkFileIndex >= 0)
-      c->networkFileIndex = -1;
+    if (kxCLayerCursor* c = t->layers[i]) {
+      if (b->layers[i].networkFileIndex >= 0) c->networkFileIndex = -1;
+      if (b->layers[i].trafficFileIndex >= 0) c->trafficFileIndex = -1;
+    }
   b->files.Unbind(&b->layers);
   if (t->networkFiles == &b->files) t->networkFiles = nullptr;
+  if (t->trafficFiles == &b->traffic) t->trafficFiles = nullptr;
+  b->traffic.Clear();
+}
+
+// The historic traffic pairs of the routed maps of kind 1 that got a
+// pattern code: their level layers' files, named by the layers' base names,
+// in the historic image that named the map.
+void BindTrafficFiles(BoundNetworkFiles* b) {
+  const kxCRoutingContext* c = kxCRoutingContext::Current();
+  if (!c || !c->records) return;
+  b->descriptions.clear();
+  for (const std::string& image : c->historicImages) {
+    char folder[kxInImagePathSize];
+    ImagePath::Build(image.c_str(), "", folder, sizeof folder);  // ends at '|'
+    b->descriptions.emplace_back(folder);
+  }
+  std::vector<kxTrafficMapEntry> maps(c->mapCount);
+  for (uint16_t m = 0; m < c->mapCount; ++m) {
+    const kxMapRouting_t& rec = c->records[m];
+    kxTrafficMapEntry& e = maps[m];
+    e.kind = static_cast<int32_t>(rec.type);
+    const int16_t image = m < c->historic.size() ? c->historic[m].image : -1;
+    if (image < 0 || static_cast<size_t>(image) >= b->descriptions.size()) continue;
+    e.history = true;
+    e.folder = b->descriptions[static_cast<size_t>(image)].c_str();
+    for (uint16_t j = 0; j < rec.layerCount && j < 9; ++j)
+      if (rec.layers[j] >= 0) e.layers.push_back(static_cast<uint16_t>(rec.layers[j]));
+  }
+  if (b->traffic.Build(&b->layers, maps, c->params.routingSets) <= 0) return;
+  for (uint16_t i = 0; i < b->table->count && i < b->layers.size(); ++i)
+    if (kxCLayerCursor* cursor = b->table->layers[i]; cursor && b->layers[i].trafficFileIndex >= 0)
+      cursor->trafficFileIndex = b->layers[i].trafficFileIndex;
+  b->table->trafficFiles = &b->traffic;
 }
 
 // The service set's file binder: unbinds what the set bound, then (open)
@@ -89,6 +128,7 @@ void BindNetworkFiles(kxCDbServices* services, int32_t open) {
     if (kxCLayerCursor* c = table->layers[i]; c && b->layers[i].networkFileIndex >= 0)
       c->networkFileIndex = b->layers[i].networkFileIndex;
   table->networkFiles = &b->files;
+  BindTrafficFiles(b.get());
   PublishCount(services, b.get());
   std::lock_guard<std::mutex> lock(g_boundLock);
   g_bound[services] = std::move(b);

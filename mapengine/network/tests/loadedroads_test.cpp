@@ -13,6 +13,7 @@
 #include "kx/network/netreader.h"
 #include "kx/network/packedseg.h"
 #include "kx/network/roadservices.h"
+#include "kx/routing/planner.h"
 #include "kxtest/loadedroadmap.h"
 
 namespace {
@@ -82,6 +83,64 @@ TEST(LoadedRoadFiles, TheServiceSetBindsTheRoadLayersToTheirNetworkFiles) {
       delete kxCDbHandle::GetEngineInterface(handle);
       EXPECT_EQ(table->networkFiles, nullptr);
       EXPECT_EQ(table->layers[1]->networkFileIndex, -1);
+    }
+    kxCDbServices::InstallMaker(kxCDbServices::kSegmentService, oldSegments);
+    kxCDbServices::InstallMaker(kxCDbServices::kNameService, oldNames);
+    kxCDbServices::InstallFileBinder(oldBinder);
+  }
+}
+
+// A routed map of kind 1 that a historic traffic image named gets its level
+// layers' "htd"/"htc" pairs from that image while the service set lives; a
+// map without a code, or a pair missing a file, gets none.
+TEST(LoadedRoadFiles, TheServiceSetBindsTheHistoricTrafficPairs) {
+  kxtest::NetworkGrid grid;
+  struct Case {
+    const char* legend;
+    bool files, code;
+    int32_t index;
+  } cases[] = {{"the pair and a code", true, true, 0},
+               {"no code for the map", true, false, -1},
+               {"no pair in the image", false, true, -1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.legend);
+    auto oldSegments = kxCDbServices::InstallMaker(kxCDbServices::kSegmentService, nullptr);
+    auto oldNames = kxCDbServices::InstallMaker(kxCDbServices::kNameService, nullptr);
+    auto oldBinder = kxCDbServices::InstallFileBinder(nullptr);
+    {
+      kxtest::LoadedRoadMap map;
+      if (k.files)
+        map.extraMembers = {{"road1.htd", kxtest::Bytes(8, 1)}, {"road1.htc", kxtest::Bytes(8, 2)}};
+      ASSERT_EQ(map.Load(grid), 0);
+      kxCRoutingContext context;  // the current one while it lives
+      ASSERT_TRUE(kxCreateMapRoutingRecords(&context, 1));
+      context.records[0].type = kxRouteMapDetail;
+      context.records[0].layerCount = 2;
+      context.records[0].layers[0] = 1;  // road1
+      context.records[0].layers[1] = 0;  // the line layer: its pair is absent
+      context.params.routingSets = 2;
+      context.historicImages = {"\\Maps\\Roads.imi"};
+      context.historic.resize(1);
+      if (k.code) context.historic[0] = {0, {'A', 'B'}};
+      kxInstallRoadServices();
+      kxCDbHandle* handle = map.Set()->CreateHandle(0);
+      ASSERT_NE(handle, nullptr);
+      ASSERT_NE(kxCDbHandle::GetEngineInterface(handle), nullptr);
+      kxCLayerTable* table = kxHandleLayerTable(handle);
+      ASSERT_NE(table, nullptr);
+      EXPECT_EQ(table->layers[1]->trafficFileIndex, k.index);
+      EXPECT_EQ(table->layers[0]->trafficFileIndex, -1);
+      const auto* traffic = static_cast<const kxCTrafficFiles*>(table->trafficFiles);
+      if (k.index >= 0) {
+        ASSERT_NE(traffic, nullptr);
+        EXPECT_TRUE(traffic->Present());
+        EXPECT_EQ(traffic->Entries().size(), 1u);
+      } else {
+        EXPECT_EQ(traffic, nullptr);
+      }
+      delete kxCDbHandle::GetEngineInterface(handle);
+      EXPECT_EQ(table->trafficFiles, nullptr);
+      EXPECT_EQ(table->layers[1]->trafficFileIndex, -1);
     }
     kxCDbServices::InstallMaker(kxCDbServices::kSegmentService, oldSegments);
     kxCDbServices::InstallMaker(kxCDbServices::kNameService, oldNames);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "ce/bytes.h"
 #include "dbengine/db_tables.h"
@@ -103,11 +104,12 @@ kxCPhonemeDb::~kxCPhonemeDb() {
 }
 
 bool kxCPhonemeDb::AddDatabase(const ExternalDBase& places, const char* name, int16_t layerId,
-                               const char* relation, int32_t language) {
+                               const char* relation, int32_t language, int32_t database) {
   // The run of place tables that carry the layer identifier.
   int32_t first = -1, run = 0;
   for (int32_t i = 0; i < places.PlaceTableCount(); ++i) {
-    bool match = places.GetPlaceTable(i)->layerId == layerId;
+    const MainLayRecord* table = places.GetPlaceTable(i);
+    bool match = table->layerId == layerId && (database < 0 || table->databaseIndex == database);
     if (match && first < 0) first = i;
     if (first >= 0) {
       if (!match) break;
@@ -218,4 +220,28 @@ kxCPhonemeTable* kxCPhonemeDb::GetTable(int32_t i) const {
 kxCPhonemeTable* kxCPhonemeDb::TableOfPlaceTable(int32_t placeTable) const {
   if (placeTable < 0 || static_cast<size_t>(placeTable) >= m_config->map.size()) return nullptr;
   return GetTable(m_config->map[static_cast<size_t>(placeTable)].first);
+}
+
+int64_t kxCPhonemeDb::TextAddress(int32_t placeTable, uint32_t objectId) const {
+  kxCPhonemeTable* t = TableOfPlaceTable(placeTable);
+  return t ? t->FindTextAddress(objectId) : -1;
+}
+
+bool kxCPhonemeDb::ReadText(int32_t placeTable, uint32_t address, char* buffer,
+                            uint32_t size) const {
+  kxCPhonemeTable* t = TableOfPlaceTable(placeTable);
+  return t && buffer && size > 0 && t->ReadText(address, buffer, size);
+}
+
+kxIRegistryDatabase* kxCPhonemeDatabase::Clone(uint8_t*) const {
+  if (!m_db) return nullptr;
+  std::unique_ptr<kxCPhonemeDb> copy(m_db->Clone(nullptr));
+  if (!copy) return nullptr;
+  return new (std::nothrow) kxCPhonemeDatabase(std::move(copy));
+}
+
+kxCPhonemeDb* kxCPhonemeDatabase::Of(const kxCLayerRegistry* registry) {
+  const auto* d =
+      registry ? dynamic_cast<const kxCPhonemeDatabase*>(registry->m_pPhoneticDb) : nullptr;
+  return d ? d->Db() : nullptr;
 }

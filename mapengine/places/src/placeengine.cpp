@@ -14,6 +14,7 @@
 #include "kx/mapconfig/styles.h"
 #include "kx/maps/dbregistry.h"
 #include "kx/places/externaldb.h"
+#include "kx/places/phoneme.h"
 #include "kx/places/placehandle.h"
 #include "kx/places/placelayer.h"
 #include "kx/places/addresslayers.h"
@@ -29,6 +30,11 @@ struct kxCPlaceDatabases::Shared {
   kxPlaceDatabaseSetup_t setup;
   std::unique_ptr<kxMediaFileTable> media;  // the maps' and their icon files'
   std::unique_ptr<kxCPoiIconTables> icons;  // the custom icon reader asks it
+  // Each map's place database and its layer identifier (that of its place
+  // tables), -1 for a map without one.
+  std::vector<int16_t> mapDatabases;
+  std::vector<int16_t> mapLayerIds;
+  ExternalDBase* database = nullptr;  // the seed's, while it lives
 };
 
 namespace {
@@ -107,6 +113,7 @@ kxCPlaceDatabases::~kxCPlaceDatabases() {
       }
     }
     if (m_shared->icons) m_shared->icons->Detach();
+    m_shared->database = nullptr;
     m_seed.reset();
   }
   m_clone.reset();
@@ -168,6 +175,8 @@ void kxCPlaceEngine::BeginLoad() {
   std::lock_guard<std::mutex> hold(m_lock);
   m_loading.reset();
   m_media.clear();
+  m_phonemes.reset();
+  m_phonemePlaces.reset();
 }
 
 bool kxCPlaceEngine::RegisterExternalDbs(uint16_t mapIndex, ConfigFile* file) {
@@ -260,6 +269,15 @@ kxIRegistryDatabase* kxCPlaceEngine::CreateExternalDatabases(const kxExternalDbP
     shared->descriptors.push_back(std::move(d));
   }
 
+  // A database's place tables carry the layer identifier of (the last of)
+  // its groups, as the external place database binds them.
+  shared->mapDatabases.assign(plan.dbIndex.begin(), plan.dbIndex.end());
+  shared->mapLayerIds.assign(plan.dbIndex.size(), -1);
+  for (size_t m = 0; m < plan.dbIndex.size(); ++m) {
+    for (const kxCPlaceLayerGroup& d : shared->descriptors)
+      if (plan.dbIndex[m] >= 0 && d.dbIndex == plan.dbIndex[m]) shared->mapLayerIds[m] = d.layerId;
+  }
+
   kxPlaceDatabaseSetup_t& setup = shared->setup;
   setup.names = plan.names;
   setup.layers = shared->layers.data();
@@ -306,6 +324,7 @@ kxIRegistryDatabase* kxCPlaceEngine::CreateExternalDatabases(const kxExternalDbP
   }
   auto* databases = new (std::nothrow) kxCPlaceDatabases();
   if (!databases) return nullptr;
+  shared->database = seed->Database();
   databases->m_shared = shared;
   databases->m_seed = std::move(seed);
   {
@@ -339,7 +358,44 @@ kxICustomIconServices* kxCPlaceEngine::IconServices() {
 kxIRegistryDatabase* kxCPlaceEngine::CreatePlaceSearch(kxIRegistryDatabase* databases) {
   const auto* opened = dynamic_cast<const kxCPlaceDatabases*>(databases);
   if (!opened || !opened->Database()) return nullptr;
-  return new (std::nothrow) kxCPlaceSearchGroups(opened);
+  auto* search = new (std::nothrow) kxCPlaceSearchGroups(opened);
+  if (search && opened->m_seed) {
+    // The maps' phoneme settings come next, over these databases.
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_phonemes = std::make_unique<kxCPhonemeDb>();
+    m_phonemePlaces = opened->m_shared;
+  }
+  return search;
+}
+
+bool kxCPlaceEngine::SetupPhonemes(const char* path, uint16_t mapIndex, const char* relation,
+                                   int32_t language) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  const bool noRelation = !relation || !*relation;
+  const std::shared_ptr<kxCPlaceDatabases::Shared> places = m_phonemePlaces.lock();
+  if (!m_phonemes || !places || !places->database) return noRelation;
+  const std::vector<int16_t>& ids = places->mapLayerIds;
+  const int16_t layerId = mapIndex < ids.size() ? ids[mapIndex] : int16_t{-1};
+  // Without a place database the map has no place tables to map.
+  if (layerId < 0) return noRelation;
+  const int16_t database = places->mapDatabases[mapIndex];
+  // A map without phoneme database still takes its place in the place
+  // table map, so later maps' entries keep their place table numbers.
+  if (!path || !*path)
+    return m_phonemes->AddDatabase(*places->database, "", layerId, "0", 40, database);
+  return m_phonemes->AddDatabase(*places->database, path, layerId, relation, language, database);
+}
+
+kxIRegistryDatabase* kxCPlaceEngine::CreatePhoneticDatabase(uint8_t*) {
+  std::unique_ptr<kxCPhonemeDb> db;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    db = std::move(m_phonemes);
+    m_phonemePlaces.reset();
+  }
+  // A failed open leaves nothing: the maps load without phoneme texts.
+  if (!db || !db->Open(nullptr)) return nullptr;
+  return new (std::nothrow) kxCPhonemeDatabase(std::move(db));
 }
 
 bool kxCPlaceEngine::CompletePlaceSearch(kxIRegistryDatabase* search, kxCMapCatalog& catalog,

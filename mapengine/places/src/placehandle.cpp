@@ -12,6 +12,7 @@
 #include "kx/core/placereffacet.h"
 #include "kx/layers/layertable.h"
 #include "kx/maps/dbregistry.h"
+#include "kx/places/phoneme.h"
 #include "kx/places/placelink.h"
 
 namespace {
@@ -29,8 +30,13 @@ kxCDbHandlePart* MakePart(kxCDbHandle* handle) {
     setup = g_setup;
   }
   auto* part = new (std::nothrow) kxCPlaceHandlePart(setup);
-  if (part && handle && handle->Registry())
+  if (part && handle && handle->Registry()) {
     part->NameObjectsFrom(handle->Registry()->m_pLayerTable, setup.databaseMaps);
+    // Each handle reads the phoneme texts through a clone of its own task.
+    if (const kxCPhonemeDb* phonemes = kxCPhonemeDatabase::Of(handle->Registry()))
+      if (part->Database())
+        part->SetPhonemes(std::unique_ptr<kxCPhonemeDb>(phonemes->Clone(nullptr)));
+  }
   return part;
 }
 
@@ -161,11 +167,27 @@ void kxCPlaceHandlePart::NameObjectsFrom(kxCLayerTable* table, const std::vector
   }
 }
 
+void kxCPlaceHandlePart::SetPhonemes(std::unique_ptr<kxCPhonemeDb> phonemes) {
+  m_phonemes = std::move(phonemes);
+  if (m_view) m_view->SetPhonemes(m_phonemes.get());
+}
+
+int64_t kxCPlaceHandlePart::PhonemeTextAddress(int32_t placeTable, uint32_t objectId) const {
+  return m_phonemes ? m_phonemes->TextAddress(placeTable, objectId) : -1;
+}
+
+bool kxCPlaceHandlePart::PhonemeText(int32_t placeTable, uint32_t address, char* buffer,
+                                     uint32_t size) const {
+  return m_phonemes && m_phonemes->ReadText(placeTable, address, buffer, size);
+}
+
 void kxCPlaceHandlePart::Close() {
   {
     std::lock_guard<std::mutex> hold(g_lock);
     g_live.erase(std::remove(g_live.begin(), g_live.end(), this), g_live.end());
   }
+  if (m_view) m_view->SetPhonemes(nullptr);
+  m_phonemes.reset();
   m_view.reset();
   m_layers.reset();
   m_database.reset();

@@ -847,13 +847,19 @@ bool MainLayRecord::GetLetterRanges(kxLetterRange_t out[kxLetterClassCount]) {
   if (st == 0) st = DbRecRead(head, sizeof head, task);
   DbStatus done = DbLeave(task);
   if (st != 0 || done != 0) return false;
-  uint32_t v[kxLetterClassCount];
-  bool valid = true;
+  uint32_t v[kxLetterClassCount] = {};
+  // An index that names no first row at all is empty: every class spans
+  // the whole table, as for an index that does not fit it.
+  bool valid = false;
   uint32_t previous = 0;
   for (int i = 0; i < kxLetterClassCount; ++i) {
     v[i] = ce::get_le32(head + 4 * i);
     if (v[i] == 0) continue;
-    if (v[i] <= previous || v[i] > static_cast<uint32_t>(m_rows)) valid = false;
+    if (previous == 0) valid = true;
+    if (v[i] <= previous || v[i] > static_cast<uint32_t>(m_rows)) {
+      valid = false;
+      break;
+    }
     previous = v[i];
   }
   for (int i = 0; i < kxLetterClassCount; ++i) {

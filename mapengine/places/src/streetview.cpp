@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "kx/places/namerange.h"
+#include "kx/places/phoneme.h"
 #include "kx/places/placelayer.h"
 #include "kx/places/placename.h"
 
@@ -59,7 +60,10 @@ void kxCPlaceDatabase::SetStreetRecords(int32_t placeTable, kxIStreetRecords* re
 kxCStreetView::kxCStreetView(kxCPlaceRecordReader* reader)
     : m_reader(reader), m_records(nullptr), m_set(reader) {
   kxCPlaceLayerGroup* d = reader->Database()->Descriptor(reader->GetPlaceLayer());
-  if (d) m_records = reader->Database()->StreetRecords(d->placeTable);
+  if (d) {
+    m_records = reader->Database()->StreetRecords(d->placeTable);
+    m_placeTable = d->placeTable;
+  }
 }
 
 bool kxCStreetView::IsAvailable() { return m_records && m_records->IsAvailable(); }
@@ -209,6 +213,18 @@ int32_t kxCStreetView::GetRowExtraText(std::pair<int32_t, int32_t> pair, char* t
   if (!m_records) return kxStatusNotSupported;
   int32_t key[2];
   char extra[kExtraChars + 1] = {};
+  // The place table's phoneme table, when the handle has one, holds its
+  // streets' extra texts by the street's key.
+  kxCPhonemeDb* phonemes = m_reader->Database()->Phonemes();
+  if (phonemes && phonemes->TableOfPlaceTable(m_placeTable)) {
+    if (!m_records->ReadKey(pair.first, key)) return kxStatusNotFound;
+    const int64_t address = phonemes->TextAddress(m_placeTable, static_cast<uint32_t>(key[1]));
+    if (address == 0 || address == -1 ||
+        !phonemes->ReadText(m_placeTable, static_cast<uint32_t>(address), extra, sizeof extra))
+      return kxStatusEnd;
+    Copy(text, extra, kExtraChars);
+    return 0;
+  }
   bool found = false;
   if (!m_records->ReadExtraText(-1, extra, &found)) return kxStatusNotSupported;
   if (!m_records->ReadKey(pair.first, key)) return kxStatusNotFound;

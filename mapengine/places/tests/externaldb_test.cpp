@@ -258,6 +258,37 @@ TEST(ExternalDBase, ColumnTextsExpandTheZipAndAttributeLinks) {
   EXPECT_EQ(cora.columns[4], "CO");
 }
 
+// A letter index that names no first row spans the whole table for every
+// class, so the names are still found.
+TEST(ExternalDBase, AnEmptyLetterIndexSpansTheWholeTable) {
+  const std::string dir = TempDir();
+  dbw::PlaceDbWriter w;
+  dbw::PlaceLayerGroup towns;
+  towns.texts.SetLetterIndex({});
+  for (const char* n : {"ALBA", "BRIN", "CORA"})
+    towns.rows.push_back({towns.texts.Add(n), 1, 0, 0, {}});
+  w.AddPlaceLayer(towns);
+  ASSERT_TRUE(w.Write(dir, "towns"));
+  kxPlaceDbSource_t source;
+  kxCPlaceLayerGroup group;
+  group.dbIndex = 0;
+  group.layerId = 7;
+  ExternalDBase edb((dir + "towns").c_str(), nullptr, 0, &group, 1, &source, nullptr);
+  ASSERT_TRUE(edb.IsValidate());
+  MainLayRecord* t = edb.GetPlaceTable(0);
+  ASSERT_NE(t, nullptr);
+  kxLetterRange_t r[kxLetterClassCount];
+  ASSERT_TRUE(t->GetLetterRanges(r));
+  for (const kxLetterRange_t& range : r) {
+    EXPECT_EQ(range.first, 1u);
+    EXPECT_EQ(range.last, 3u);
+  }
+  int32_t status = 0;
+  ASSERT_TRUE(t->FindName("BRIN", &status));
+  EXPECT_EQ(status, kxCNameIndex::kEqual);
+  EXPECT_EQ(t->CurrentRow(), 2);
+}
+
 TEST(ExternalDBase, LetterRangesAndTheNameIndex) {
   std::string dir = TempDir();
   Fixture f(WriteDatabase(dir, "places"));

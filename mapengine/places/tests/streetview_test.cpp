@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "kx/places/phoneme.h"
 #include "kx/places/placename.h"
 #include "kx/places/streetview.h"
 #include "placereader_fixture.h"
@@ -209,6 +210,38 @@ TEST(kxCStreetView, CityRunsNamesAndStreets) {
   EXPECT_EQ(view->GetRowExtraText({1, 3}, extra), kxStatusEnd);
   streets.hasExtra = false;
   EXPECT_EQ(view->GetRowExtraText({4, 1}, extra), kxStatusNotSupported);
+}
+
+// With the handle's phoneme databases, a place table's phoneme table is its
+// streets' extra text table: a street's key finds its phoneme text; a street
+// without one has none, whatever the street records hold.
+TEST(kxCStreetView, ExtraTextsComeFromThePlaceTablesPhonemeTable) {
+  StreetDb db;
+  Streets streets = MakeStreets();
+  db.database->SetStreetRecords(0, &streets);
+  dbw::PlaceDbWriter w;
+  dbw::PlaceZipGroup table;
+  table.fourFields = false;
+  // Keys 0x64 (HIGH STREET) and 0x12C, in key text order.
+  table.rows = {{100, table.texts.Add("hai striit"), 0, 0}, {300, table.texts.Add("x"), 0, 0}};
+  w.AddZip(table);
+  ASSERT_TRUE(w.Write(db.dir, "streetph"));
+  kxCPhonemeDb phonemes;
+  ASSERT_TRUE(phonemes.AddDatabase(*db.edb, (db.dir + "streetph").c_str(), 3, "1 0 0", 40));
+  ASSERT_TRUE(phonemes.Open(nullptr));
+  auto r = MakeReader(db);
+  kxCStreetView* view = r->GetStreetView();
+  ASSERT_NE(view, nullptr);
+
+  char extra[181];
+  db.database->SetPhonemes(&phonemes);
+  ASSERT_EQ(view->GetRowExtraText({1, 3}, extra), 0);
+  EXPECT_STREQ(extra, "hai striit");
+  EXPECT_EQ(view->GetRowExtraText({4, 1}, extra), kxStatusEnd);
+  EXPECT_EQ(view->GetRowExtraText({9, 1}, extra), kxStatusNotFound);  // no such row
+  db.database->SetPhonemes(nullptr);
+  ASSERT_EQ(view->GetRowExtraText({4, 1}, extra), 0);
+  EXPECT_STREQ(extra, "Closed on Sundays");
 }
 
 TEST(kxCStreetView, HouseNumbersOfAChosenStreet) {

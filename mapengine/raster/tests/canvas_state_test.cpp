@@ -220,6 +220,11 @@ TEST(kxRandom, SeedZeroGivesTheKnownSequence) {
   }
   kxSeedRandom(0);
   EXPECT_EQ(kxRandom(), 793);
+  // The map view's names share the one state.
+  SeedRandom(0);
+  EXPECT_EQ(NextRandom(), 793);
+  EXPECT_EQ(kxRandom(),
+            static_cast<uint16_t>(793u * 0x7FFFFFEDu + ((793u * 0x7FFFFFEDu) >> 23) + 793));
 }
 
 TEST(kxCCanvasPair, RotatedTextAlwaysGoesToTheTranslucentCanvas) {

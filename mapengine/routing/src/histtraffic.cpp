@@ -134,6 +134,7 @@ bool kxSetUpHistoricTraffic(kxCRoutingContext* c, kxCMapInfoReader* reader,
   if (!c) return false;
   c->historic.assign(c->mapCount, kxHistTrafficResult_t());
   c->historicMaps = 0;
+  c->historicImages = images ? images->historicImages : std::vector<std::string>();
   kxHistTrafficReader r(reader, images);
   for (uint16_t i = 0; i < c->mapCount; ++i)
     if (r.LookUpMap(i, &c->historic[i])) ++c->historicMaps;
@@ -146,6 +147,7 @@ void kxReleaseHistoricTraffic() {
   kxCRoutingContext* c = kxCRoutingContext::Current();
   if (c) {
     c->historic.clear();
+    c->historicImages.clear();
     c->historicMaps = 0;
   }
 }

@@ -2,6 +2,16 @@
 
 #include "kx/routing/planner.h"
 
+#include <atomic>
+
+namespace {
+std::atomic<kxCRoutingDetailProvider*> g_provider{nullptr};
+}  // namespace
+
+void kxInstallRoutingDetailProvider(kxCRoutingDetailProvider* provider) { g_provider = provider; }
+
+kxCRoutingDetailProvider* kxRoutingDetailProvider() { return g_provider; }
+
 void kxParseSignText(const char* text, std::string& out) {
   out.clear();
   if (!text || !*text) return;

@@ -25,6 +25,7 @@
 #include "kx/places/placecategories.h"
 #include "kx/places/placeengine.h"
 #include "kx/places/media.h"
+#include "kx/places/phoneme.h"
 #include "kx/places/placehandle.h"
 #include "kx/platformsvc.h"
 #include "kx/records/cell_index.h"
@@ -68,6 +69,10 @@ struct MapOfStreets {
   std::string name;  // map "x": x.ini, layer x0, database "xdb"
   int16_t layerId;
   std::vector<std::string> streets;
+  // Phoneme rows (object identifier, text) in key text order: a phoneme
+  // database "xph" with one table for the place table.
+  std::vector<std::pair<uint32_t, std::string>> phonemes = {};
+  std::string relation = "1 0 0";
 };
 
 class PlaceEngineLoad : public ::testing::Test {
@@ -113,14 +118,26 @@ class PlaceEngineLoad : public ::testing::Test {
     w.AddPlaceLayer(table);
     kxtest::AddMembers(&members, w.Files(m.name + "db"));
     kxtest::AddPlainLayer(&members, m.name + "0", m.layerId, 13, records, cell, nullptr, kUnit);
-    const std::string ini = kxtest::BuildIni({{"LAYERS",
-                                               {{"NUMBER", "1"},
-                                                {"0", "n0 " + m.name + "0"},
-                                                {"DB_NAME", m.name + "db"},
-                                                {"DB_REF", "0"}}},
-                                              {"GROUPS", {{"ADDRESS_GROUP", "0"}}},
-                                              {"LIMITRECTANGLE", {{"BOUNDRECT", "9 11 49 51"}}},
-                                              {"MAP_INFO", {{"BND_BOX", "9 11 49 51"}}}});
+    std::vector<kxtest::IniSection> sections = {{"LAYERS",
+                                                 {{"NUMBER", "1"},
+                                                  {"0", "n0 " + m.name + "0"},
+                                                  {"DB_NAME", m.name + "db"},
+                                                  {"DB_REF", "0"}}},
+                                                {"GROUPS", {{"ADDRESS_GROUP", "0"}}},
+                                                {"LIMITRECTANGLE", {{"BOUNDRECT", "9 11 49 51"}}},
+                                                {"MAP_INFO", {{"BND_BOX", "9 11 49 51"}}}};
+    if (!m.phonemes.empty()) {
+      dbw::PlaceDbWriter ph;
+      dbw::PlaceZipGroup rows;
+      rows.fourFields = false;
+      for (const auto& [object, text] : m.phonemes)
+        rows.rows.push_back({object, rows.texts.Add(text), 0, 0});
+      ph.AddZip(rows);
+      kxtest::AddMembers(&members, ph.Files(m.name + "ph"));
+      sections.push_back(
+          {"PHONEMAS", {{"PH_DB", m.name + "ph"}, {"GRP_REL", m.relation}, {"LANGUAGE", "47"}}});
+    }
+    const std::string ini = kxtest::BuildIni(sections);
     members.push_back({m.name + ".ini", Bytes(ini.begin(), ini.end())});
   }
 
@@ -351,6 +368,78 @@ TEST_F(PlaceEngineLoad, PlaceTablesOfSeveralDatabasesAreNumberedInTurn) {
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(set->Catalog()->Groups()[1].dbRef, 1);
   EXPECT_EQ(RowName(again, set->Catalog()->Groups()[1], 2), "DELTA");
+}
+
+// A map's phoneme database maps its place table onto a phoneme table; a
+// map before it without one keeps the numbering. Every handle reads the
+// phoneme texts by object identifier through its own clone.
+TEST_F(PlaceEngineLoad, PhonemeTextsOfTheLoadedMapsReachEveryHandle) {
+  Write({{"north", 100, {"ALPHA", "BETA"}},
+         {"south", 101, {"GAMMA", "DELTA"}, {{0x0A, "gama"}, {0xABCDEF, "delta fon"}}}});
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(set->Load(entries, count), kxCMapSet::kLoadOk);
+  ASSERT_NE(set->PlaceSearch(), nullptr);
+  ASSERT_NE(kxCPhonemeDatabase::Of(set->Registry()), nullptr);
+  const int32_t south = set->Catalog()->Groups()[1].dbRef;
+  const int32_t north = set->Catalog()->Groups()[0].dbRef;
+  kxCDbHandle* first = set->CreateHandle(0);
+  kxCDbHandle* deep = set->CreateHandle(0);
+  kxCDbHandle* own = set->CreateHandle(2);
+  ASSERT_TRUE(first && deep && own);
+  for (kxCDbHandle* h : {first, deep, own}) {
+    kxCPlaceHandlePart* part = kxCPlaceHandlePart::Of(h);
+    ASSERT_NE(part, nullptr);
+    ASSERT_NE(part->Phonemes(), nullptr);
+    EXPECT_NE(part->Phonemes(), kxCPhonemeDatabase::Of(set->Registry())) << "a clone";
+    const int64_t address = part->PhonemeTextAddress(south, 0xABCDEF);
+    ASSERT_GE(address, 0);
+    char text[64] = {};
+    ASSERT_TRUE(part->PhonemeText(south, static_cast<uint32_t>(address), text, sizeof text));
+    EXPECT_STREQ(text, "delta fon");
+    EXPECT_EQ(part->PhonemeTextAddress(south, 0x0B), -1);
+    EXPECT_EQ(part->PhonemeTextAddress(north, 0x0A), -1) << "north has no phoneme table";
+  }
+  set->Unload(true);
+}
+
+// Layer identifiers repeat across maps: each map's relation maps its own
+// database's place tables.
+TEST_F(PlaceEngineLoad, PhonemesOfMapsWithTheSameLayerIdStayWithTheirMap) {
+  Write({{"north", 100, {"ALPHA"}}, {"south", 100, {"GAMMA"}, {{0x0A, "gama"}}}});
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(set->Load(entries, count), kxCMapSet::kLoadOk);
+  ASSERT_NE(kxCPhonemeDatabase::Of(set->Registry()), nullptr);
+  kxCDbHandle* handle = set->CreateHandle(0);
+  ASSERT_NE(handle, nullptr);
+  kxCPlaceHandlePart* part = kxCPlaceHandlePart::Of(handle);
+  ASSERT_NE(part, nullptr);
+  const int32_t north = set->Catalog()->Groups()[0].dbRef;
+  const int32_t south = set->Catalog()->Groups()[1].dbRef;
+  EXPECT_GE(part->PhonemeTextAddress(south, 0x0A), 0);
+  EXPECT_EQ(part->PhonemeTextAddress(north, 0x0A), -1);
+  set->Unload(true);
+}
+
+// A relation that does not fit the map's place tables fails the place
+// search; without a relation naming a table the maps load without
+// phoneme texts.
+TEST_F(PlaceEngineLoad, PhonemeRelationsThatDoNotFitLeaveNoPhonemes) {
+  const struct {
+    const char* legend;
+    const char* relation;
+    bool search;
+  } cases[] = {{"place table index beyond the map's tables", "1 1 0", false},
+               {"no pair names a phoneme table", "0", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    Write({{"south", 101, {"GAMMA"}, {{0x0A, "gama"}}, c.relation}});
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(set->Load(entries, count), kxCMapSet::kLoadOk);
+    EXPECT_EQ(set->PlaceSearch() != nullptr, c.search);
+    EXPECT_EQ(kxCPhonemeDatabase::Of(set->Registry()), nullptr);
+    set->Unload(true);
+    ImageMount::Shutdown();
+  }
 }
 
 // Topographic place rows are named by their map objects. Both maps' layers

@@ -2,9 +2,11 @@
 #include "activetrip/ovnroadhighlight.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "coords/intgeom.h"
+#include "kx/core/mapcoords.h"
 #include "kxdb/roadnetwork.h"
 #include "ovnerrorlog.h"
 #include "routeplanner/ovnpathlist.h"
@@ -135,8 +137,15 @@ int32_t ovnCRoadHighlight::BuildFromSegments(const std::vector<kxSegID_t>& segme
     }
     read->m_nCount = 0;
     // A segment whose shape cannot be read adds no points.
-    if (m_pSegmentQuery != nullptr && kxDbGetSegmentShape(m_pSegmentQuery, &seg, read) == 0)
-      shape.assign(read->m_Points, read->m_Points + read->m_nCount);
+    // Shapes come in map units; the table keeps 1e-5 degree.
+    if (m_pSegmentQuery != nullptr && kxDbGetSegmentShape(m_pSegmentQuery, &seg, read) == 0) {
+      shape.reserve(read->m_nCount);
+      for (uint16_t k = 0; k < read->m_nCount; ++k) {
+        const kxDblPoint_t d = MapCoordToDegrees({read->m_Points[k].x, read->m_Points[k].y});
+        shape.push_back(kxPosition_t(static_cast<int32_t>(std::floor(d.x * 100000.0 + 0.5)),
+                                     static_cast<int32_t>(std::floor(d.y * 100000.0 + 0.5))));
+      }
+    }
     delete read;
     const uint32_t length = m_pSegmentQuery != nullptr ? GetSegLength(seg, m_pSegmentQuery) : 0;
     if (i == 0) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kx/core/mapcontext.h"
+#include "kx/core/mapcoords.h"
 #include "ovnerrorlog.h"
 #include "ovntest/fakemapdb.h"
 #include "ovntest/serialform.h"
@@ -20,6 +22,19 @@ std::vector<kxPosition_t> East(int32_t x, int32_t n, int32_t y = 4600000) {
   for (int32_t i = 0; i < n; ++i) shape.push_back(kxPosition_t(x + 10 * i, y));
   return shape;
 }
+
+// The maps' transform while a test runs: map units to degrees.
+struct Units final : kxIMapContext {
+  explicit Units(double scale = 1e-5, double xOrigin = 0, double yOrigin = 0)
+      : t{scale, scale, xOrigin, yOrigin} {
+    kxSetMapContext(this);
+  }
+  ~Units() override { kxSetMapContext(nullptr); }
+  int32_t State() const override { return 1; }
+  const kxUnitTransform_t& Transform() const override { return t; }
+  int32_t MapKind(uint16_t) const override { return 0; }
+  kxUnitTransform_t t;
+};
 
 struct Road {
   // Segments of 39, 250 and 5 points, end to end.
@@ -38,6 +53,7 @@ struct Road {
     dest.m_Locus.m_Position = kxPosition_t(x0 + 380 + 2490 + 40, 4600000);
     dest.m_nOffRoad = 0;
   }
+  Units units;
   ovntest::FakeMapDb db;
   std::vector<kxSegID_t> segs;
   ovnRouteSpot_t start, dest;
@@ -96,6 +112,7 @@ TEST(RoadHighlight, TheStartPositionNeverMakesAHundredAndFirstPoint) {
   // The start at the first point of a 100-point segment: the start
   // position and the 100 points would make 101; the last point goes on in
   // the next section.
+  Units units;
   ovntest::FakeMapDb db;
   std::vector<kxSegID_t> segs{db.AddSegment(East(700000, 100)), db.AddSegment(East(700990, 3))};
   ovnRouteSpot_t start, dest;
@@ -108,6 +125,30 @@ TEST(RoadHighlight, TheStartPositionNeverMakesAHundredAndFirstPoint) {
   for (const auto& s : table.Sections()) EXPECT_LE(s.count, 100);
   ASSERT_GE(table.Sections().size(), 2u);
   EXPECT_EQ(100, table.Sections()[0].count);
+}
+
+// Shape points are map units: the table holds them in 1e-5 degree through
+// the maps' transform, rounded to the nearest unit.
+TEST(RoadHighlight, ShapePointsAreTurnedFromMapUnitsIntoHundredThousandthsOfADegree) {
+  Units units(2e-5, 0.5, -0.25);
+  ovntest::FakeMapDb db;
+  std::vector<kxSegID_t> segs{db.AddSegment(East(350000, 3, 2300000))};
+  ovnRouteSpot_t start, dest;
+  start.m_Locus.m_Segment = segs[0];
+  start.m_Locus.m_Position = kxPosition_t(750000, 4575000);
+  ovnCRoadHighlight table(db.Handle());
+  ASSERT_EQ(0, table.BuildFromSegments(segs, start, dest));
+  ASSERT_EQ(1u, table.Sections().size());
+  const ovnHighlightSection_t& s = table.Sections()[0];
+  ASSERT_EQ(4, s.count);  // the start position, then the three points
+  // 350000 units of 2e-5 degree from 0.5 degree east: 7.5 degrees.
+  const int32_t xs[3] = {750000, 750020, 750040};
+  for (int32_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(xs[k], s.points[k + 1].x) << k;
+    EXPECT_EQ(4575000, s.points[k + 1].y) << k;
+  }
+  EXPECT_EQ(750000, s.minX);
+  EXPECT_EQ(750040, s.maxX);
 }
 
 TEST(RoadHighlight, SpotsNeedABuiltTableAndOnRoadSpotsHaveNoOffRoadPosition) {

@@ -335,6 +335,12 @@ class kxCMapCatalog {
   static void SetCurrent(kxCMapCatalog* catalog);
 
   double worldBounds[4] = {-180.0, 180.0, -90.0, 90.0};
+  // The first map's own bounds and its "BND_BOX" (the world bounds when it
+  // has none), each as x min, x max, y min, y max; the flag is set once a
+  // load has computed the world bounds.
+  double firstMapBounds[4] = {-180.0, 180.0, -90.0, 90.0};
+  double firstMapBox[4] = {-180.0, 180.0, -90.0, 90.0};
+  bool boundsComputed = false;
   double minScale = 30.0;
   double maxScale = 10000000.0;
   int32_t cityGroup = 0;

@@ -21,8 +21,9 @@ struct kxChartAttributes_t {
   bool hasPair = false;
   uint8_t pair[2] = {255, 255};  // range of scale indexes, low then high
 };
-// Reads the chart attributes of a decoded record (the decoders register one;
-// without it no record has a code).
+// Reads the chart attributes of a decoded record. Without a registered
+// reader, lines and areas give the inline text of their label tail as the
+// code and its byte pair as the pair; other record types have neither.
 typedef bool (*kxChartAttributeReader)(const kxCObjectRecord* record, kxChartAttributes_t* out);
 void kxSetChartAttributeReader(kxChartAttributeReader reader);
 

@@ -92,6 +92,8 @@ class kxCObjectRecord {
   uint8_t RecordType() const { return m_nRecordType; }
   kxCRecordDecoder* Decoder() const { return m_pDecoder; }
   const kxIntPoint_t& Point() const { return m_Point; }
+  // The layer's map-unit conversion parameters (set once identified).
+  const kxUnitTransform_t& Transform() const { return m_Transform; }
   const kxPointListView_t& Line() const { return m_Line; }
   const kxPointListView_t& Area() const { return m_Area; }
   int32_t ExternalRef() const { return m_nExternalRef; }

@@ -32,6 +32,7 @@ struct kxLabelTail {
   uint16_t objectNumber;  // the record block part of the object reference
   uint8_t pairFirst, pairSecond;
   int32_t pairOrdered;  // first <= second
+  int32_t pairPresent;  // the tail carried the byte pair
 };
 
 // Reads the label tail at the decoder's read position for label code
@@ -49,6 +50,8 @@ struct kxCLineDecoder : kxCLineDecoderData {
   int32_t borrowed;  // the points are the layer's line scratch
 
   static kxCRecordDecoder* Create();
+  // A type-13 decoder made here (its decode entry, perhaps under a host's).
+  static bool Is(const kxCRecordDecoder* d);
 };
 
 // Type 12. One data block: N + 1 points, R + 1 ring starts, N + 1 edge flags.

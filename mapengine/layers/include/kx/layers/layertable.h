@@ -86,6 +86,9 @@ struct kxCLayerTable {
   // The road network file table its service set bound (a kxCNetworkFiles;
   // null while unbound), which the layers' network file indexes point into.
   const void* networkFiles;
+  // The traffic file table of the same set (a kxCTrafficFiles; null while
+  // no layer has a traffic pair), which the traffic file indexes point into.
+  const void* trafficFiles;
 
   // Per-table caches (the decoding working objects).
   kxCDecoderCache* decoders;

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "kx/core/dbservices.h"
+#include "kx/maps/firstlayers.h"
 
 class kxCDbHandle;
 class kxCMapSet;
@@ -59,10 +60,13 @@ class kxCDbInterface : public kxCDbListNode {
   class kxCDbHandlePart* GetPlaceLayerRegistry() const;
   virtual kxIRoadNetwork* GetRoadNetwork() { return nullptr; }
   virtual kxIPlaceSearchFactory* GetPlaceSearchFactory() { return nullptr; }
+  // The first usable layer of each loaded map (kxFirstLayerListBuild).
+  kxCFirstLayerList& FirstLayers() { return m_firstLayers; }
 
  private:
   kxCDbHandle* m_pHandle;
   kxCDbServices* m_pServices;
+  kxCFirstLayerList m_firstLayers;
 };
 
 // An object a handle owns beside its context: the place databases of the

@@ -91,6 +91,9 @@ class kxIPlaceEngine : public kxIPlaceEngineSetup {
   virtual bool CompletePlaceSearch(kxIRegistryDatabase*, kxCMapCatalog&, uint8_t* /*scratch*/) {
     return false;
   }
+  // The maps' phoneme databases after a completed place search (the
+  // registry's phonetic database); null: none.
+  virtual kxIRegistryDatabase* CreatePhoneticDatabase(uint8_t* /*scratch*/) { return nullptr; }
   // The place layer object over the map set's configuration.
   virtual kxIRegistryDatabase* CreatePlaceLayer(const kxMapEntry_t*, uint16_t /*count*/,
                                                 uint8_t* /*scratch*/) {

@@ -34,6 +34,34 @@ class kxCPointView {
   kxCLinePointSubFacet* m_pPoints = nullptr;
 };
 
+// The record view: the item's object record as the drawing and picking
+// code reads it; every accessor answers its "none" value without a record.
+class kxCRecordView {
+ public:
+  void Bind(kxCObjectRecord* record) { m_pRecord = record; }
+  kxCObjectRecord* Record() const { return m_pRecord; }
+  // Null without a record.
+  const kxObjectRef* GetReference() const;
+  // -1 without a record.
+  int16_t GetLayerIndex() const;
+  // The decoder's label point; four zeros when the record does not decode.
+  void GetLabelPoint(int32_t out[4]);
+  // Degrees; the empty box (360, -360) when the record does not decode.
+  void GetBounds(double out[4]);
+  void GetLayerBounds(double out[4]) const;
+  // Null before the record is identified.
+  const kxUnitTransform_t* GetCoordinateParameters() const;
+  // The point, line points or area points of a record that decodes to
+  // shape kind 1, 2 or 3 respectively; null otherwise.
+  const kxIntPoint_t* GetPoint();
+  const kxPointListView_t* GetLinePoints();
+  const kxPointListView_t* GetAreaPoints();
+
+ private:
+  bool Decoded();
+  kxCObjectRecord* m_pRecord = nullptr;
+};
+
 class kxCMapObjectItem {
  public:
   explicit kxCMapObjectItem(kxCChartProviderRegistry* charts = nullptr) : m_Chart(charts) {}
@@ -49,8 +77,8 @@ class kxCMapObjectItem {
   int32_t GetDisplayType() const;
   // {-1, 0xFFFF} without a feature.
   kxExternalRef_t GetExternalReference() const;
-  // The feature's object record, or null.
-  kxCObjectRecord* GetRecordView();
+  // The view over the feature's object record; null without one.
+  kxCRecordView* GetRecordView();
   // Null unless the chart attribute facet loads: the feature's own (made
   // by the installed facet maker) or, without a maker, the item's.
   kxCChartView* GetChartView();
@@ -71,5 +99,6 @@ class kxCMapObjectItem {
   kxCChartFacet m_Chart;
   kxCChartView m_ChartView;
   kxCPointView m_PointView;
+  kxCRecordView m_RecordView;
   kxCNameComparer m_Comparer;
 };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dbengine/dbengine.h"
+#include "kx/maps/dbregistry.h"
 #include "kx/names/nameindex.h"
 #include "kx/places/ziptable.h"
 
@@ -56,9 +57,11 @@ class kxCPhonemeDb {
  public:
   ~kxCPhonemeDb();
   // Appends a database and maps the place tables of the layer onto its
-  // phoneme tables; false for a relation that does not fit.
+  // phoneme tables; false for a relation that does not fit. Layer
+  // identifiers repeat across maps: `database` (when not -1) keeps the run
+  // to the place tables of that place database.
   bool AddDatabase(const ExternalDBase& places, const char* name, int16_t layerId,
-                   const char* relation, int32_t language);
+                   const char* relation, int32_t language, int32_t database = -1);
   bool Open(DbTask* shared);
   kxCPhonemeDb* Clone(DbTask* shared) const;
 
@@ -66,6 +69,11 @@ class kxCPhonemeDb {
   kxCPhonemeTable* GetTable(int32_t i) const;
   // The phoneme table of a global place table number, or null.
   kxCPhonemeTable* TableOfPlaceTable(int32_t placeTable) const;
+  // The text address of an object's phoneme text in the phoneme table of a
+  // place table; -1 when the place table has none or the object no text.
+  int64_t TextAddress(int32_t placeTable, uint32_t objectId) const;
+  // The text at such an address (at most size - 1 characters).
+  bool ReadText(int32_t placeTable, uint32_t address, char* buffer, uint32_t size) const;
 
  private:
   struct Config {
@@ -76,4 +84,18 @@ class kxCPhonemeDb {
   std::shared_ptr<Config> m_config = std::make_shared<Config>();
   DbTask* m_task = nullptr;
   std::vector<std::unique_ptr<kxCPhonemeTable>> m_tables;
+};
+
+// The phoneme databases of a load as the layer registry holds them: every
+// deep registry with databases of its own clones them (its own task).
+class kxCPhonemeDatabase final : public kxIRegistryDatabase {
+ public:
+  explicit kxCPhonemeDatabase(std::unique_ptr<kxCPhonemeDb> db) : m_db(std::move(db)) {}
+  kxIRegistryDatabase* Clone(uint8_t* scratch) const override;
+  kxCPhonemeDb* Db() const { return m_db.get(); }
+  // The registry's phoneme databases, or null.
+  static kxCPhonemeDb* Of(const kxCLayerRegistry* registry);
+
+ private:
+  std::unique_ptr<kxCPhonemeDb> m_db;
 };

@@ -22,6 +22,7 @@
 
 class ConfigFile;
 class ExternalDBase;
+class kxCPhonemeDb;
 class kxCPlaceHandlePart;
 class kxCPlaceLayers;
 struct kxGroupInfo_t;
@@ -67,6 +68,14 @@ class kxCPlaceEngine final : public kxIPlaceEngine {
   kxIRegistryDatabase* CreatePlaceSearch(kxIRegistryDatabase* databases) override;
   bool CompletePlaceSearch(kxIRegistryDatabase* search, kxCMapCatalog& catalog,
                            uint8_t* scratch) override;
+  // A map's phoneme database maps the place tables of its place database
+  // onto its phoneme tables; a map without one (empty path) keeps its place
+  // tables without phoneme tables. False for a relation that does not fit.
+  bool SetupPhonemes(const char* path, uint16_t mapIndex, const char* relation,
+                     int32_t language) override;
+  // The phoneme databases the maps named, opened; null when none names one
+  // or they do not open.
+  kxIRegistryDatabase* CreatePhoneticDatabase(uint8_t* scratch) override;
   kxIRegistryDatabase* CreatePlaceLayer(const kxMapEntry_t* maps, uint16_t count,
                                         uint8_t* scratch) override;
   // A map's POI icon value becomes its POI group's category symbol table
@@ -88,6 +97,9 @@ class kxCPlaceEngine final : public kxIPlaceEngine {
     std::vector<std::string> paths;
   };
   std::vector<MediaFiles> m_media;
+  // The phoneme set-up of the load's place search, over its databases.
+  std::unique_ptr<kxCPhonemeDb> m_phonemes;
+  std::weak_ptr<kxCPlaceDatabases::Shared> m_phonemePlaces;
 };
 
 // The place search over the external databases: each search group of the

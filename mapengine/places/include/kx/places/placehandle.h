@@ -18,6 +18,7 @@
 
 struct kxCLayerTable;
 class kxCCollation;
+class kxCPhonemeDb;
 class kxCFeature;
 
 // What the map set's configuration gives the place databases. The layers,
@@ -49,6 +50,16 @@ class kxCPlaceHandlePart : public kxCDbHandlePart {
   kxCPlaceDatabase* PlaceDatabase() const { return m_view.get(); }
   bool IsClone() const { return m_database && m_database->IsClone(); }
 
+  // The handle's own clone of the maps' phoneme databases (taken over);
+  // the street view reads a street's extra text through it.
+  void SetPhonemes(std::unique_ptr<kxCPhonemeDb> phonemes);
+  kxCPhonemeDb* Phonemes() const { return m_phonemes.get(); }
+  // The address of an object's phoneme text in the phoneme table of a
+  // place table; -1 when there is none.
+  int64_t PhonemeTextAddress(int32_t placeTable, uint32_t objectId) const;
+  // The phoneme text at an address (at most size - 1 characters).
+  bool PhonemeText(int32_t placeTable, uint32_t address, char* buffer, uint32_t size) const;
+
   // The handle's part when it is a place part.
   static kxCPlaceHandlePart* Of(kxCDbHandle* handle);
 
@@ -73,6 +84,7 @@ class kxCPlaceHandlePart : public kxCDbHandlePart {
   std::vector<std::unique_ptr<kxCLayerObjectNames>> m_objectNames;
   std::unique_ptr<kxCPlaceLayerList> m_layers;
   std::unique_ptr<kxCPlaceDatabase> m_view;
+  std::unique_ptr<kxCPhonemeDb> m_phonemes;
   std::vector<int16_t> m_layerTables;
   std::thread::id m_thread = std::this_thread::get_id();  // the handle's thread
 };

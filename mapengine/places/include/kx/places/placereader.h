@@ -24,6 +24,7 @@ class kxCStreetView;
 class kxCCityView;
 class kxIPlaceGeometry;
 class kxIStreetRecords;
+class kxCPhonemeDb;
 
 // Statuses of the searches and readers.
 enum : int32_t {
@@ -84,6 +85,10 @@ class kxCPlaceDatabase {
   // city views).
   kxIStreetRecords* StreetRecords(int32_t placeTable) const;
   void SetStreetRecords(int32_t placeTable, kxIStreetRecords* records);
+  // The handle's phoneme databases (not owned; null: none): a place
+  // table's phoneme table is its streets' extra text table.
+  kxCPhonemeDb* Phonemes() const { return m_phonemes; }
+  void SetPhonemes(kxCPhonemeDb* phonemes) { m_phonemes = phonemes; }
 
  private:
   ExternalDBase* m_registry;
@@ -91,6 +96,7 @@ class kxCPlaceDatabase {
   std::vector<kxCPlaceLayerGroup*> m_descriptors;
   kxIPlaceGeometry* m_geometry;
   std::vector<std::pair<int32_t, kxIStreetRecords*>> m_streets;
+  kxCPhonemeDb* m_phonemes = nullptr;
 };
 
 // One index entry with the parts loaded so far.

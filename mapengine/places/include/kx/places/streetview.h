@@ -97,6 +97,7 @@ class kxCStreetView {
 
   kxCPlaceRecordReader* m_reader;
   kxIStreetRecords* m_records;
+  int32_t m_placeTable = -1;
   int32_t m_current = -1;
   int32_t m_steps = 0;
   bool m_streetSearch = false;

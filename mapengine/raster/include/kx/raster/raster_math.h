@@ -32,3 +32,6 @@ void kxSeedRandom(uint32_t value);
 // Advances the state (s' = t + (t >> 23) + 793 with t = s * 0x7FFFFFED) and
 // returns its low 16 bits.
 uint16_t kxRandom();
+// The same generator under the map view's names.
+inline void SeedRandom(uint32_t seed) { kxSeedRandom(seed); }
+inline uint16_t NextRandom() { return kxRandom(); }

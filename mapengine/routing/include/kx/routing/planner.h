@@ -115,8 +115,9 @@ class kxCRoutingContext {
   std::unique_ptr<kxCTrafficDbSet> traffic;
   std::unique_ptr<kxCSegmentDetailStore> details;
   std::vector<kxHistTrafficResult_t> historic;
-  uint16_t historicMaps = 0;         // maps that got a code
-  uint32_t historicRecordBytes = 0;  // per segment
+  std::vector<std::string> historicImages;  // by a result's image position
+  uint16_t historicMaps = 0;                // maps that got a code
+  uint32_t historicRecordBytes = 0;         // per segment
   kxRoutingSummary_t summary;
 
  private:

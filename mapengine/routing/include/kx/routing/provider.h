@@ -92,3 +92,8 @@ class kxCRoutingDetailProvider {
  private:
   std::function<uint64_t(uint32_t)> m_value;
 };
+
+// The engine's one routing detail interface: the engine instance installs
+// its provider when it starts; null before.
+void kxInstallRoutingDetailProvider(kxCRoutingDetailProvider* provider);
+kxCRoutingDetailProvider* kxRoutingDetailProvider();
