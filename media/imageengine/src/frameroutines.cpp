@@ -127,8 +127,19 @@ int32_t FrameAllocPlanes(ImageFrame* f) {
   } else {
     return kSysCompFail;
   }
+  if (f->strides[0] == 0) {
+    std::copy(strides, strides + 3, f->strides);
+  } else {
+    // A stride the caller set stays: the block must hold its rows too.
+    int64_t need = static_cast<int64_t>(f->strides[0]) * (planar ? h16 : f->height);
+    if (interleaved)
+      need += static_cast<int64_t>(f->strides[0]) * (h16 / 2);
+    else if (planar)
+      need += static_cast<int64_t>(chromaRows) * (int64_t{f->strides[1]} + f->strides[2]);
+    if (f->strides[0] < 0 || f->strides[1] < 0 || f->strides[2] < 0) return kSysCompFail;
+    size = std::max(size, need);
+  }
   if (size <= 0 || size > INT32_MAX) return kSysCompFail;
-  if (f->strides[0] == 0) std::copy(strides, strides + 3, f->strides);
   auto* block = static_cast<uint8_t*>(std::calloc(1, static_cast<size_t>(size)));
   if (!block) return kSysNoMemory;
   f->planes[0] = block;
@@ -174,9 +185,11 @@ void FrameCopyFrom(const ImageFrame* src, ImageFrame** dst, int32_t flip) {
   if (src->height > 0 && !flip && src->strides[0] == f->strides[0]) {
     std::memcpy(f->planes[0], src->planes[0], static_cast<size_t>(rows) * src->strides[0]);
   } else {
-    // The source's first stored row becomes the copy's last row.
+    // Bottom-up or flipped: the source's first stored row becomes the
+    // copy's last row. A top-down source of another stride keeps its order.
+    const bool reverse = src->height < 0 || flip;
     for (int32_t y = 0; y < rows; ++y)
-      std::memcpy(f->planes[0] + static_cast<size_t>(rows - 1 - y) * f->strides[0],
+      std::memcpy(f->planes[0] + static_cast<size_t>(reverse ? rows - 1 - y : y) * f->strides[0],
                   src->planes[0] + static_cast<size_t>(y) * src->strides[0], rowBytes);
   }
   *dst = f;
@@ -477,7 +490,11 @@ int32_t AlphaComposite(const ImageFrame* src, ImageFrame* dst, const ImgRect* re
   ImgRect r = whole;
   if (rect && !RectIntersect(&r, rect, &whole)) return kSysOk;
   const bool alphaFirst = src->format == 0x37000777;
-  const bool swap = ((src->format ^ dst->format) & 0x1000) != 0;
+  // In the alpha codes the 0x1000 bit places the alpha byte; their colour
+  // bytes come blue first from every producer (the PNG decoder's native
+  // 32-bit rows, expanded palettes of blue, green, red, alpha entries), as
+  // in 0x16000777. Exchanging by the bit alone showed red as blue.
+  const bool swap = (dst->format & 0x1000) != 0;
   const bool opacity = (alphaSense & 0xFF) == 0xFF;
   for (int32_t y = r.top; y < r.bottom; ++y) {
     const uint8_t* s = src->planes[0] + static_cast<size_t>(y) * src->strides[0];

@@ -76,6 +76,34 @@ TEST(ImageFrames, PlanesAreLaidOutByCode) {
   FrameFreePlanes(&f);
 }
 
+// Found by the sanitizer: a stride the caller set was kept but the block
+// was sized by the computed one, so its rows ran past the block.
+TEST(ImageFrames, ACallersStrideGetsRoomForEveryRow) {
+  struct Case {
+    uint32_t format;
+    int32_t w, h, strides[3];
+  } cases[] = {{0x16000777, 3, 2, {40, 0, 0}},
+               {0x15000454, 5, 7, {64, 0, 0}},
+               {0x50000811, 17, 17, {48, 40, 40}},
+               {0x70000002, 8, 8, {48, 48, 48}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.format);
+    ImageFrame f{c.format, c.w, c.h, {c.strides[0], c.strides[1], c.strides[2]}, {}};
+    ASSERT_EQ(FrameAllocPlanes(&f), kSysOk);
+    const int32_t rows = c.format >= 0x50000000 ? (c.h + 15) / 16 * 16 : c.h;
+    // Every row of every plane as its stride lays it out is writable.
+    std::memset(f.planes[0], 1, static_cast<size_t>(f.strides[0]) * rows);
+    if (c.format == 0x50000811) {
+      const int32_t chromaRows = (c.h + 15) / 2 / 8 * 8;
+      std::memset(f.planes[1], 2, static_cast<size_t>(f.strides[1]) * chromaRows);
+      std::memset(f.planes[2], 3, static_cast<size_t>(f.strides[2]) * chromaRows);
+    } else if (c.format == 0x70000002) {
+      std::memset(f.planes[2], 2, static_cast<size_t>(f.strides[0]) * (rows / 2));
+    }
+    FrameFreePlanes(&f);
+  }
+}
+
 TEST(ImageFrames, FitRectScalesIntoTheBoxOrCentres) {
   const ImgIncRect box{5, 10, 84, 69};  // 80 × 60
   struct Row {
@@ -122,6 +150,17 @@ TEST(ImageFrames, CopiesComeTopDownAndFlipOnRequest) {
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->planes[0][0], storage[16]) << "the stored first row is the last";
   FrameCopyFrom(&down, &copy, 1);
+  EXPECT_EQ(copy->planes[0][16], storage[0]);
+  // A top-down source with a wider stride than the copy's keeps its row
+  // order (it came out upside down).
+  std::vector<uint8_t> padded(3 * 20, 0);
+  for (int32_t y = 0; y < 3; ++y) std::memcpy(&padded[y * 20], &storage[y * 8], 8);
+  const ImageFrame wide{0x16000777, 2, 3, {20, 0, 0}, {padded.data(), nullptr, nullptr}};
+  FrameCopyFrom(&wide, &copy, 0);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(copy->strides[0], 8);
+  EXPECT_EQ(Bytes(copy->planes[0], copy->planes[0] + 24), storage);
+  FrameCopyFrom(&wide, &copy, 1);
   EXPECT_EQ(copy->planes[0][16], storage[0]);
   FrameDestroy(copy);
 }
@@ -213,7 +252,7 @@ TEST(ImageFrames, PatternBlendsAndFadedCopiesFollowTheirRules) {
 }
 
 TEST(ImageFrames, AlphaCompositingHonoursTheAlphaSense) {
-  // Two 0x37001777 pixels: colour bytes then alpha.
+  // Two 0x37001777 pixels: colour bytes blue, green, red, then alpha.
   uint8_t px[8] = {0x10, 0x20, 0xF0, 0, 0x10, 0x20, 0xF0, 0};
   ImageFrame src{0x37001777, 2, 1, {8, 0, 0}, {px, nullptr, nullptr}};
   uint8_t out[4] = {0xFF, 0xFF, 0xFF, 0xFF};
@@ -222,18 +261,44 @@ TEST(ImageFrames, AlphaCompositingHonoursTheAlphaSense) {
   const int32_t sense = AlphaSenseFor(&src, 0);
   EXPECT_EQ(sense, 0);
   ASSERT_EQ(AlphaComposite(&src, &dst, nullptr, sense), kSysOk);
+  // 0x15001454 holds red in its low field.
   const uint32_t word = ce::get_le16(out);
-  EXPECT_EQ(word, static_cast<uint32_t>((0xF0 >> 3) << 11 | (0x20 >> 2) << 5 | 0x10 >> 3));
-  // Opacity 128 over white in 24-bit: d + ((s - d) × 128 >> 8).
+  EXPECT_EQ(word, static_cast<uint32_t>((0x10 >> 3) << 11 | (0x20 >> 2) << 5 | 0xF0 >> 3));
+  // Opacity 128 over white in 24-bit red first: d + ((s - d) × 128 >> 8).
   px[3] = 128;
   uint8_t rgb[6] = {255, 255, 255, 255, 255, 255};
   ImageFrame dst24{0x16001777, 2, 1, {8, 0, 0}, {rgb, nullptr, nullptr}};
   ASSERT_EQ(AlphaComposite(&src, &dst24, nullptr, 255), kSysOk);
-  EXPECT_EQ(rgb[0], 255 + (((0x10 - 255) * 128) >> 8));
+  EXPECT_EQ(rgb[0], 255 + (((0xF0 - 255) * 128) >> 8));
+  EXPECT_EQ(rgb[2], 255 + (((0x10 - 255) * 128) >> 8));
   EXPECT_EQ(rgb[3], 255) << "alpha 0 leaves the destination";
   ImageFrame other{0x17001777, 2, 1, {8, 0, 0}, {rgb, nullptr, nullptr}};
   EXPECT_EQ(AlphaComposite(&src, &other, nullptr, 255), kSysCompFail);
   EXPECT_EQ(AlphaSenseFor(&src, 1), 255);
+}
+
+// Found through a transparent PNG in the image view: its red showed blue.
+// Both alpha codes carry their colour blue first; only a red-first
+// destination exchanges red and blue.
+TEST(ImageFrames, AlphaPicturesKeepTheirColoursOnEveryDestination) {
+  const uint8_t bgra[4] = {0x00, 0x00, 0xFF, 0xFF}, abgr[4] = {0xFF, 0x00, 0x00, 0xFF};
+  const struct {
+    uint32_t source, destination;
+    uint32_t expected;  // the destination's pixel, little-endian
+  } cases[] = {{0x37001777, 0x15000454, 0xF800},   {0x37001777, 0x15001454, 0x001F},
+               {0x37000777, 0x15000454, 0xF800},   {0x37001777, 0x16000777, 0xFF0000},
+               {0x37001777, 0x16001777, 0x0000FF}, {0x37000777, 0x16001777, 0x0000FF}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.source << " onto " << c.destination);
+    uint8_t px[4];
+    std::memcpy(px, c.source == 0x37001777 ? bgra : abgr, 4);
+    ImageFrame src{c.source, 1, 1, {4, 0, 0}, {px, nullptr, nullptr}};
+    uint8_t out[4] = {};  // the fourth byte stays 0 for 24-bit
+    ImageFrame dst{c.destination, 1, 1, {4, 0, 0}, {out, nullptr, nullptr}};
+    ASSERT_EQ(AlphaComposite(&src, &dst, nullptr, 255), kSysOk);
+    const uint32_t got = (c.destination >> 24) == 0x15 ? ce::get_le16(out) : ce::get_le32(out);
+    EXPECT_EQ(got, c.expected);
+  }
 }
 
 TEST(ImageFrames, ScaleTo32CarriesTheAlphaByteInsideTheClip) {

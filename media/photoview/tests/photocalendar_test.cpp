@@ -269,8 +269,11 @@ class ScriptedCalendar : public PhotoCalendarDlg {
   }
   INT_PTR RunPhotoView(SimpleDialog*) override {
     ++views;
+    // The view over the calendar has the calendar's controls without buffers.
+    released = !Grid()->Pixels() && !Grid()->MemoryDC() && !NextButton()->Pixels();
     return 2;
   }
+  bool released = false;
   std::vector<INT_PTR> choices;
   int32_t views = 0;
 };
@@ -298,8 +301,9 @@ TEST_F(PhotoDays, TheScreenOpensOnTheFirstPhotoMonthWithMondayWeeksAndKeepsMarks
       SendMessageW(to, WM_KEYDOWN, vk, 0);
       SendMessageW(to, WM_KEYUP, vk, 0);
     };
-    key(w, 0x12);          // Menu: mark mode
-    key(grid, VK_RETURN);  // marks the focused day
+    SendMessageW(w, kCalendarMsgEnter, 0, 0);  // the focused day's photos
+    key(w, 0x12);                              // Menu: mark mode
+    key(grid, VK_RETURN);                      // marks the focused day
     SendMessageW(w, kUiMsgButtonClicked, 0, reinterpret_cast<LPARAM>(screen.NextButton()));
     ce::wait_ui_idle(5000);
     SendMessageW(w, kUiMsgButtonClicked, 0, reinterpret_cast<LPARAM>(screen.PreviousButton()));
@@ -323,6 +327,9 @@ TEST_F(PhotoDays, TheScreenOpensOnTheFirstPhotoMonthWithMondayWeeksAndKeepsMarks
   EXPECT_EQ(screen.MonthCount(), 4);
   EXPECT_EQ(screen.DayCount(), 2);
   EXPECT_EQ(buttons, 2) << "previous off on the first month, next on";
+  EXPECT_EQ(screen.views, 1);
+  EXPECT_TRUE(screen.released);
+  EXPECT_NE(screen.Grid()->Pixels(), nullptr) << "the calendar's buffer made again";
   // The mark survived the trip to March and back, and the list reads it.
   EXPECT_EQ(screen.MarkMode(), 1);
   ASSERT_EQ(screen.MarkedDays().size(), 1u);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "ce/uiscript.h"
+#include "photoview/photocalendardlg.h"
 #include "photoview/photolistdlg.h"
 #include "photoview/popupmenu.h"
 #include "support/pvfixture.h"
@@ -23,13 +24,25 @@ class ScriptedList : public PhotoListDlg {
     if (!choices.empty()) choices.erase(choices.begin());
     return c;
   }
-  INT_PTR RunScreen(SimpleDialog*) override { return 2; }
+  // The calendar is left at once, in mark mode when asked.
+  INT_PTR RunScreen(SimpleDialog* s) override {
+    // The screen over the list has the list's controls without buffers.
+    released.push_back(!Grid()->Pixels() && !Grid()->MemoryDC() && !SortBox()->Pixels());
+    if (auto* calendar = dynamic_cast<PhotoCalendarDlg*>(s)) {
+      ++calendars;
+      if (markCalendar) calendar->EnterMarkMode();
+    }
+    return 2;
+  }
   int32_t Ask(UINT, UINT text) override {
     asked.push_back(text);
     return 1;
   }
   std::vector<INT_PTR> choices;
   std::vector<UINT> asked;
+  bool markCalendar = false;
+  std::vector<bool> released;
+  int32_t calendars = 0;
 };
 
 class PhotoList : public pvtest::LibraryTest {
@@ -147,6 +160,36 @@ TEST_F(PhotoList, CheckModeDeletesTheMarkedItemsWithTheirFiles) {
   for (const auto& p : marked) EXPECT_FALSE(SysFileExists(p.c_str()));
   EXPECT_EQ(link_.paths.size(), 2u);
   EXPECT_EQ(screen.CheckMode(), 0);
+}
+
+// The calendar left in mark mode puts the grid in check mode, with or
+// without a day marked; left otherwise, check mode ends.
+TEST_F(PhotoList, TheCalendarLeftInMarkModeEntersCheckMode) {
+  AddPhoto("a.jpg", pvtest::Photo(64, 48, 1));
+  for (bool mark : {true, false}) {
+    SCOPED_TRACE(mark);
+    ScriptedList screen(nullptr, client_.get(), nullptr, nullptr, nullptr);
+    screen.markCalendar = mark;
+    std::atomic<int32_t> before{-1}, after{-1}, marks{-1};
+    Run(screen, [&](HWND w) {
+      SendMessageW(w, WM_KEYDOWN, 105, 0);  // the grid
+      if (!mark) {
+        screen.choices = {2000};
+        SendMessageW(w, WM_KEYDOWN, 0x12, 0);  // Menu: check mode
+      }
+      before = screen.CheckMode();
+      SendMessageW(w, WM_KEYDOWN, 36, 0);  // the calendar, left at once
+      after = screen.CheckMode();
+      marks = screen.List()->GetMarkCount();
+    });
+    EXPECT_EQ(screen.calendars, 1);
+    EXPECT_EQ(screen.released, std::vector<bool>{true});
+    EXPECT_NE(screen.Grid()->Pixels(), nullptr) << "the grid's buffer made again";
+    EXPECT_NE(screen.SortBox()->Pixels(), nullptr);
+    EXPECT_EQ(before, mark ? 0 : 1);
+    EXPECT_EQ(after, mark ? 1 : 0);
+    EXPECT_EQ(marks, 0);
+  }
 }
 
 }  // namespace

@@ -513,3 +513,43 @@ TEST(BlitFast420, ContextsMadeByTurnsKeepTheirOwnColourBlocks) {
       }
     }
 }
+
+// Scaled RGB into RGB (a picture fitted into a window): the band's column
+// taps, its scalar pixels and its 16-bit vector rows give the pixel walk's
+// bytes, shrinking and enlarging, odd widths, bands, every turn, nearest
+// and bilinear.
+TEST(BlitFastScaled, RgbFitsEqualThePixelWalk) {
+  const uint32_t sources[] = {0x15000454, 0x15000555, 0x16000777, 0x17000777};
+  const uint32_t dsts[] = {0x15000454, 0x15001454, 0x16000777};
+  // 320 x 240 into 240 x 180 (the photo view's fit) and odd sizes both ways
+  const int32_t sourceSizes[][2] = {{320, 240}, {37, 29}};
+  const int32_t sizes[][2] = {{240, 180}, {17, 13}, {53, 41}, {3, 90}, {641, 9}};
+  for (uint32_t sc : sources)
+    for (const auto& from : sourceSizes) {
+      Image src(sc, from[0], from[1]);
+      src.draw(2, sc);
+      for (uint32_t dc : dsts)
+        for (const auto& size : sizes)
+          for (int32_t sampling : {0, 2})
+            for (int32_t o : {0, 1, 6}) {
+              SCOPED_TRACE(testing::Message()
+                           << std::hex << sc << " -> " << dc << std::dec << " " << from[0] << "x"
+                           << from[1] << " -> " << size[0] << "x" << size[1] << " sampling "
+                           << sampling << " turn " << o);
+              BlitParams p{};
+              p.level = 256, p.sampling = sampling, p.orientation = o;
+              const BlitImageDesc d{dc, size[0], size[1], nullptr}, s = src.desc();
+              Blitter* b = nullptr;
+              ASSERT_EQ(BlitterCreate(&d, &s, &p, &b), 0);
+              const int32_t band[4] = {1, 2, size[0] - 1, size[1] - 1};
+              for (const int32_t* r : {static_cast<const int32_t*>(nullptr), band}) {
+                const auto general = blit_at(0, b, src, size[0], size[1], dc, r);
+                ASSERT_EQ(blit_at(1, b, src, size[0], size[1], dc, r), general)
+                    << "scalar, " << (r ? "band" : "whole");
+                ASSERT_EQ(blit_at(3, b, src, size[0], size[1], dc, r), general)
+                    << "vector, " << (r ? "band" : "whole");
+              }
+              BlitterDestroy(b);
+            }
+    }
+}

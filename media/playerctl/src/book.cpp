@@ -93,7 +93,9 @@ class BookController : public Controller {
       return r;
     }
     m_position = start;
-    StorePosition();
+    // Into the record of the book just opened: the one open before keeps
+    // its own position when another book replaces it.
+    StorePosition(id);
     m_status = kPlayPlaying;
     if (m_observer) m_observer->OnStarted(m_current);
     m_current = id;
@@ -239,11 +241,12 @@ class BookController : public Controller {
     BookSectionsToMilliseconds(meta);
   }
 
-  void StorePosition() {
-    if (!m_list || m_current < 0) return;
+  void StorePosition() { StorePosition(m_current); }
+  void StorePosition(int32_t id) {
+    if (!m_list || id < 0) return;
     const uint32_t value = uint32_t(m_position);
-    m_list->SetItemValue(m_current, 1, kPropPosition, &value, 4);
-    m_list->SetItemValue(m_current, 1, kPropPosition2, &value, 4);
+    m_list->SetItemValue(id, 1, kPropPosition, &value, 4);
+    m_list->SetItemValue(id, 1, kPropPosition2, &value, 4);
   }
 
   void Skip(Slot s) {

@@ -20,8 +20,10 @@ class BookController : public PlayerTest {
     spec.samples = Tone(8000, 6000, 250.0);
     spec.sections = {0, 32000, 64000};  // 0, 2 and 4 s at 128 kbit/s
     WriteFile(Host("SDMMC/Books/book.arb"), Book(spec, &pcm_));
-    lib_.records = {31};
+    WriteFile(Host("SDMMC/Books/other.arb"), Book(spec, nullptr));
+    lib_.records = {31, 32};
     lib_.paths[31] = Device("SDMMC/Books/book.arb");
+    lib_.paths[32] = Device("SDMMC/Books/other.arb");
     client_ = std::make_unique<CMediaLibClient>(&lib_);
     source_ = std::make_unique<CMediaFileQuerySource>(0, 8, 0, 1);
     list_ = std::make_unique<CMediaQueryList>(client_.get(), source_.get());
@@ -48,7 +50,7 @@ class BookController : public PlayerTest {
       Pump();
     }
   }
-  uint32_t Stored(uint32_t property) { return lib_.values[{31, property}]; }
+  uint32_t Stored(uint32_t property, int32_t id = 31) { return lib_.values[{id, property}]; }
 
   FakeLibrary lib_;
   std::unique_ptr<CMediaLibClient> client_;
@@ -121,6 +123,22 @@ TEST_F(BookController, SectionsSkipsAndTheStoredPosition) {
   EXPECT_EQ(std::count(small.begin(), small.end(), 0x5A), 40);
 }
 
+// A second book opened on the same controller starts at its own position,
+// and the first book's record keeps where it stood.
+TEST_F(BookController, AnotherBookOpenedKeepsThePositionOfTheFirst) {
+  ASSERT_EQ(binding_->SetView(list_.get(), 0, 0), 0);
+  Play(1100);
+  binding_->Pause();
+  Pump();
+  ASSERT_EQ(Stored(0xFF13), 1000u);
+  ASSERT_EQ(binding_->SetView(list_.get(), 1, 3000), 0);
+  EXPECT_EQ(binding_->GetCurPlayID(), 32);
+  EXPECT_EQ(Stored(0xFF13), 1000u);
+  EXPECT_EQ(Stored(0xFF04), 1000u);
+  EXPECT_EQ(Stored(0xFF13, 32), 3000u);
+  EXPECT_EQ(Stored(0xFF04, 32), 3000u);
+}
+
 TEST_F(BookController, PlayAfterTheStopStartsFromTheBeginningAndMissingBooksAreNotOpened) {
   ASSERT_EQ(binding_->SetView(list_.get(), 0, 3000), 0);
   Play(1100);
@@ -136,7 +154,7 @@ TEST_F(BookController, PlayAfterTheStopStartsFromTheBeginningAndMissingBooksAreN
   EXPECT_EQ(observer_.last, 1000);
   // No record at the index, or a file gone: 1, and nothing is heard.
   observer_.calls.clear();
-  EXPECT_EQ(binding_->SetView(list_.get(), 4, 0), 1);
+  EXPECT_EQ(binding_->SetView(list_.get(), 5, 0), 1);
   std::filesystem::remove(Host("SDMMC/Books/book.arb"));
   EXPECT_EQ(binding_->SetView(list_.get(), 0, 0), 1);
   EXPECT_EQ(binding_->SetView(nullptr, 0, 0), 2);

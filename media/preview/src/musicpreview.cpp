@@ -1,9 +1,13 @@
 // The music preview window.
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "media/sysprofile.h"
+#include "musicview/scrolllabel.h"
 #include "peekview.h"
+#include "photoview/seekbar.h"
+#include "photoview/transbutton.h"
 
 namespace {
 
@@ -13,21 +17,8 @@ constexpr UINT kVolumeMs = 2000, kHoldMs = 400, kTickMs = 50, kResumeMs = 300, k
 constexpr DWORD kMuteWithinMs = 400;
 constexpr int32_t kNavMusicPreview = 203;
 constexpr int32_t kStepMs = 1000;
-// The bar, and the band around it the pen may take it in.
-constexpr RECT kBar{14, 232, 226, 238};
-constexpr int32_t kBarReach = 10;
-// Rewind, play/pause and forward under the bar, 48 x 49 each.
-constexpr RECT kButtons[3] = {{18, 267, 66, 316}, {96, 267, 144, 316}, {174, 267, 222, 316}};
-// Their pictures: rewind, play, pause, forward.
-constexpr int32_t kButtonImages[4] = {1196, 1164, 1158, 1085};
-
-int32_t ButtonAt(int32_t x, int32_t y) {
-  for (int32_t i = 0; i < 3; ++i)
-    if (x >= kButtons[i].left && x < kButtons[i].right && y >= kButtons[i].top &&
-        y < kButtons[i].bottom)
-      return i;
-  return -1;
-}
+// The band of the bar, its knob and the times under it.
+constexpr int32_t kBandTop = 222, kBandBottom = 258;
 
 MusicPreviewDlg* Of(void* o) { return static_cast<MusicPreviewDlg*>(o); }
 LRESULT Init(void* o, WPARAM, LPARAM) { return Of(o)->OnInitDialog(); }
@@ -38,6 +29,11 @@ template <UINT M>
 LRESULT Pen(void* o, WPARAM, LPARAM l) {
   return Of(o)->OnPen(M, int16_t(LOWORD(l)), int16_t(HIWORD(l)));
 }
+template <UINT M>
+LRESULT Button(void* o, WPARAM, LPARAM l) {
+  return Of(o)->OnButton(M, l);
+}
+LRESULT Repaint(void* o, WPARAM, LPARAM l) { return Of(o)->OnRepaintRequest(l); }
 
 const UiMessageMapRow kRows[] = {
     UI_MAP_FIRST,
@@ -49,6 +45,10 @@ const UiMessageMapRow kRows[] = {
     UI_MAP_MESSAGE(WM_LBUTTONDOWN, Pen<WM_LBUTTONDOWN>),
     UI_MAP_MESSAGE(WM_MOUSEMOVE, Pen<WM_MOUSEMOVE>),
     UI_MAP_MESSAGE(WM_LBUTTONUP, Pen<WM_LBUTTONUP>),
+    UI_MAP_MESSAGE(kPvMsgButtonPressed, Button<kPvMsgButtonPressed>),
+    UI_MAP_MESSAGE(kPvMsgButtonReleased, Button<kPvMsgButtonReleased>),
+    UI_MAP_MESSAGE(kPvMsgButtonClicked, Button<kPvMsgButtonClicked>),
+    UI_MAP_MESSAGE(kPvMsgRedrawControls, Repaint),
     UI_MAP_LAST,
 };
 
@@ -91,6 +91,10 @@ MusicPreviewDlg::~MusicPreviewDlg() {
   m_e = Entries{};
   if (m_module) FreeLibrary(m_module);
   m_module = nullptr;
+  DeleteControls();
+  FreeBuffer();
+  delete m_page;
+  for (const auto& [id, picture] : m_pictures) UiReleaseResBitmap(id, 16);
 }
 
 bool MusicPreviewDlg::Bind() {
@@ -109,15 +113,239 @@ bool MusicPreviewDlg::Bind() {
   return true;
 }
 
+// ---- page, buffer and controls ------------------------------------------------------
+
+// A missing picture leaves its control without it.
+UiBitmap* MusicPreviewDlg::Pic(int32_t id) {
+  if (auto at = m_pictures.find(id); at != m_pictures.end()) return at->second;
+  UiBitmap* b = nullptr;
+  if (UiLoadResBitmap(id, &b, 16) != 1) return nullptr;
+  b = b && b->pixels ? b : nullptr;
+  m_pictures[id] = b;
+  return b;
+}
+
+// 1342 with 1248 blended in through 1249 at (0, 45).
+bool MusicPreviewDlg::MakePage() {
+  const int32_t w = m_client.right, h = m_client.bottom;
+  if (w <= 0 || h <= 0) return false;
+  m_page = new (std::nothrow) UiBitmap(-1, w, h, 16);
+  if (!m_page || !m_page->pixels) return false;
+  uint16_t* page = reinterpret_cast<uint16_t*>(m_page->pixels);
+  UiFill565(page, w, h, &m_client, 0x402010);
+  if (UiBitmap* back = Pic(1342))
+    UiBlitBitmap(page, w, h, back->pixels, back->width, back->height, 16, 0, 0, 0, 0, back->width,
+                 back->height);
+  if (UiBitmap* over = Pic(1248)) UiAlphaBlend(page, 0, 45, w, h, over, Pic(1249), 0, 0, -1, -1);
+  return true;
+}
+
+bool MusicPreviewDlg::MakeBuffer() {
+  if (m_pixels) return true;
+  m_bufferDC = CreateCompatibleDC(nullptr);
+  void* bits = nullptr;
+  if (m_bufferDC)
+    m_buffer = UiCreateDibSection(m_bufferDC, m_client.right, m_client.bottom, 5, DIB_RGB_COLORS,
+                                  nullptr, &bits);
+  if (!m_buffer || !bits) {
+    FreeBuffer();
+    return false;
+  }
+  m_pixels = static_cast<uint16_t*>(bits);
+  m_bufferOld = SelectObject(m_bufferDC, m_buffer);
+  SetBkMode(m_bufferDC, TRANSPARENT);
+  return true;
+}
+
+void MusicPreviewDlg::FreeBuffer() {
+  if (m_bufferDC) {
+    if (m_buffer) SelectObject(m_bufferDC, m_bufferOld), DeleteObject(m_buffer);
+    DeleteDC(m_bufferDC);
+  }
+  m_bufferDC = nullptr, m_buffer = nullptr, m_bufferOld = nullptr, m_pixels = nullptr;
+}
+
+void MusicPreviewDlg::MakeControls() {
+  const int32_t w = m_client.right, h = m_client.bottom;
+  auto label = [&](int32_t x, int32_t y, int32_t cw, int32_t ch) {
+    return new TransLabel(m_window, x, y, cw, ch, m_pixels, m_bufferDC, w, h);
+  };
+  constexpr UINT kLine = DT_VCENTER | DT_SINGLELINE;
+  UiBitmap* bar = Pic(1245);
+  m_title = label(0, 23, bar ? bar->width : w, bar ? bar->height : 22);
+  m_title->SetIcon(bar, nullptr, 0);
+  m_title->CreateFont(15, 0xFFFFFF, kUiFontFace, 1, 0, kLine | DT_LEFT);
+  m_title->SetMargins(0, 5, 0, 0);
+  m_title->SetText(PreviewText(501).c_str());
+  m_cover = label(10, 80, 114, 114);
+  m_cover->SetIcon(Pic(1282), Pic(1283), 0);
+  m_name = new ScrollingLabel(m_window, 130, 80, 120, 20, m_pixels, m_bufferDC, w, h);
+  m_name->CreateFont(15, 0xFFFFFF, kUiFontFace, 1, 0, kLine | DT_LEFT);
+  for (int32_t i = 0; i < 4; ++i) {
+    m_info[i] = label(130, 100 + 20 * i, 120, 20);
+    m_info[i]->CreateFont(12, 0xFFFFFF, kUiFontFace, 0, 0, kLine | DT_LEFT);
+  }
+  m_elapsed = label(14, 238, 50, 20);
+  m_elapsed->CreateFont(12, 0xFFFFFF, kUiFontFace, 1, 0, kLine | DT_LEFT);
+  m_total = label(174, 238, 50, 20);
+  m_total->CreateFont(12, 0xFFFFFF, kUiFontFace, 1, 0, kLine | DT_RIGHT);
+  m_speakerLeft = label(10, 238, 20, 20);
+  m_speakerLeft->SetIcon(Pic(1326), Pic(1327), 0);
+  m_speakerLeft->SetVisible(0);
+  m_speakerRight = label(210, 238, 20, 20);
+  m_speakerRight->SetIcon(Pic(1328), Pic(1329), 0);
+  m_speakerRight->SetVisible(0);
+  m_bar =
+      new TransSeekBar(m_window, 14, 232, 212, 6, m_pixels, m_bufferDC, w, h, Pic(1357), Pic(1358),
+                       Pic(1314), Pic(1317), Pic(1288), Pic(1289), Pic(1315), Pic(1316));
+  m_bar->SetStyle(1);
+  m_bar->SetListener(this);
+  m_rewind =
+      new TransButton(Pic(1196), Pic(1197), Pic(1193), Pic(1198), Pic(1193), Pic(1198), Pic(1196),
+                      Pic(1197), m_window, 18, 267, 48, 49, m_pixels, m_bufferDC, w, h);
+  m_playPause =
+      new TransButton(Pic(1164), Pic(1165), Pic(1161), Pic(1166), Pic(1161), Pic(1166), Pic(1164),
+                      Pic(1165), m_window, 96, 267, 48, 49, m_pixels, m_bufferDC, w, h);
+  m_forward =
+      new TransButton(Pic(1085), Pic(1086), Pic(1082), Pic(1087), Pic(1082), Pic(1087), Pic(1085),
+                      Pic(1086), m_window, 174, 267, 48, 49, m_pixels, m_bufferDC, w, h);
+}
+
+std::vector<TransControl*> MusicPreviewDlg::Controls() const {
+  return {m_title,        m_cover,   m_name,    m_info[0],   m_info[1],
+          m_info[2],      m_info[3], m_elapsed, m_total,     m_speakerLeft,
+          m_speakerRight, m_bar,     m_rewind,  m_playPause, m_forward};
+}
+
+void MusicPreviewDlg::DeleteControls() {
+  if (m_name) m_name->StopScroll();
+  for (TransControl* c : Controls()) delete c;
+  m_title = m_cover = m_elapsed = m_total = m_speakerLeft = m_speakerRight = nullptr;
+  for (TransLabel*& l : m_info) l = nullptr;
+  m_name = nullptr;
+  m_bar = nullptr;
+  m_rewind = m_playPause = m_forward = nullptr;
+}
+
+void MusicPreviewDlg::DrawAll() {
+  if (!m_pixels || !m_page) return;
+  UiBlitBitmap(m_pixels, m_client.right, m_client.bottom, m_page->pixels, m_page->width,
+               m_page->height, 16, 0, 0, 0, 0, m_page->width, m_page->height);
+  for (TransControl* c : Controls())
+    if (c) c->Redraw();
+  Invalidate(nullptr, FALSE);
+}
+
+void MusicPreviewDlg::Repaint(TransControl* c) {
+  if (!c || !m_pixels || !m_page) return;
+  RECT r{c->GetLeft(), c->GetTop(), c->GetLeft() + c->GetWidth(), c->GetTop() + c->GetHeight()};
+  // The knob reaches past the bar over the times: that band is drawn whole.
+  const bool band =
+      c == m_bar || c == m_elapsed || c == m_total || c == m_speakerLeft || c == m_speakerRight;
+  if (band) r = RECT{0, kBandTop, m_client.right, kBandBottom};
+  UiBlitBitmap(m_pixels, m_client.right, m_client.bottom, m_page->pixels, m_page->width,
+               m_page->height, 16, r.left, r.top, r.left, r.top, r.right - r.left,
+               r.bottom - r.top);
+  if (band) {
+    for (TransControl* t :
+         {static_cast<TransControl*>(m_elapsed), static_cast<TransControl*>(m_total),
+          static_cast<TransControl*>(m_speakerLeft), static_cast<TransControl*>(m_speakerRight),
+          static_cast<TransControl*>(m_bar)})
+      t->Redraw();
+  } else {
+    c->Redraw();
+  }
+  Invalidate(&r, FALSE);
+}
+
+LRESULT MusicPreviewDlg::OnRepaintRequest(LPARAM control) {
+  TransControl* c = reinterpret_cast<TransControl*>(control);
+  for (TransControl* known : Controls())
+    if (known && known == c) Repaint(c);
+  return 0;
+}
+
+int32_t MusicPreviewDlg::OnDraw(HDC dc, PAINTSTRUCT*) {
+  if (m_pixels) UiDrawDib(dc, m_pixels, m_client.right, m_client.bottom, 16, 0, 0, 0, 0, -1);
+  return 1;
+}
+
+void MusicPreviewDlg::ShowPlayLook(bool pause) {
+  if (!m_playPause) return;
+  if (pause)
+    m_playPause->SetImages(Pic(1158), Pic(1159), Pic(1155), Pic(1160), Pic(1155), Pic(1160),
+                           Pic(1158), Pic(1159));
+  else
+    m_playPause->SetImages(Pic(1164), Pic(1165), Pic(1161), Pic(1166), Pic(1161), Pic(1166),
+                           Pic(1164), Pic(1165));
+  Repaint(m_playPause);
+}
+
+// The bar and the elapsed time show the position, not in volume mode.
+void MusicPreviewDlg::ShowPosition() {
+  if (!m_bar || m_volumeMode) return;
+  m_bar->SetPos(m_position);
+  m_elapsed->SetText(PreviewTime(m_position).c_str());
+}
+
+void MusicPreviewDlg::ShowTotal() {
+  if (!m_bar || m_volumeMode) return;
+  m_bar->SetRange(0, m_duration);
+  m_total->SetText(PreviewTime(m_duration).c_str());
+}
+
+// The played part in its seeking (or muted) look, or its own.
+void MusicPreviewDlg::SetBarLook(bool marked) {
+  if (m_bar)
+    m_bar->SetProgressImage(marked ? Pic(1315) : Pic(1314), marked ? Pic(1316) : Pic(1317));
+}
+
+// Volume mode: the times give way to the speakers and the bar shows the
+// volume, 0 to 100; back, the position again.
+void MusicPreviewDlg::ShowVolumeMode(bool on) {
+  m_volumeMode = on;
+  if (!m_bar) return;
+  m_elapsed->SetVisible(on ? 0 : 1);
+  m_total->SetVisible(on ? 0 : 1);
+  m_speakerLeft->SetVisible(on ? 1 : 0);
+  m_speakerRight->SetVisible(on ? 1 : 0);
+  if (on) {
+    m_bar->SetRange(0, 100);
+    m_bar->SetPos(m_volume);
+    SetBarLook(m_muted);
+  } else {
+    SetBarLook(m_seeking);
+    ShowTotal();
+    ShowPosition();
+  }
+  Repaint(m_bar);
+}
+
+// ---- start, player notices and play/pause -----------------------------------------------
+
 LRESULT MusicPreviewDlg::OnInitDialog() {
   PlaceFullScreen();
+  ::GetClientRect(m_window, &m_client);
+  if (!MakePage() || !MakeBuffer()) {
+    EndDialog(2);
+    return 0;
+  }
   m_eq = ReadEqMode();
+  MakeControls();
+  SetActiveWindow(m_window);
   if (!Bind()) {
     EndDialog(2);
     return 0;
   }
   const int32_t setting[6] = {0, 0, 0, 0, m_eq, 0};
   m_e.Init(m_window, Preview().manager, setting, m_eq);
+  for (TransLabel* line : m_info) line->SetText(u"");
+  m_elapsed->SetText(u"00:00");
+  m_total->SetText(u"00:00");
+  const size_t slash = m_path.find_last_of(u'\\');
+  m_name->SetText((slash == std::u16string::npos ? m_path : m_path.substr(slash + 1)).c_str());
+  m_bar->SetRange(0, m_duration);
+  m_bar->SetPos(0);
   PreviewRequest(m_window, kNavMusicPreview, m_path.c_str());
   if (m_e.PlayName(m_path.c_str(), 0) != 0) {
     EndDialog(2);
@@ -125,8 +353,10 @@ LRESULT MusicPreviewDlg::OnInitDialog() {
   }
   SysGetFileInfo(&m_identity, m_path.c_str());
   m_state = 1;
+  ShowPlayLook(true);
+  m_name->StartScroll();
   SetText(u"LmxMusicPreview000000");
-  Invalidate(nullptr, FALSE);
+  DrawAll();
   return 0;
 }
 
@@ -134,15 +364,21 @@ std::u16string MusicPreviewDlg::ElapsedText() const { return PreviewTime(m_posit
 std::u16string MusicPreviewDlg::TotalText() const { return PreviewTime(m_duration); }
 
 LRESULT MusicPreviewDlg::OnProgress(WPARAM position, LPARAM duration) {
-  if (m_state != 1) m_state = 1;
+  if (m_state != 1) {
+    m_state = 1;
+    ShowPlayLook(true);
+  }
   // The reopened file plays: its end is the end again (the player sends no
   // stop for the file it replaced).
   m_reopenPending = false;
   m_duration = std::max<int32_t>(int32_t(duration), 1000);
+  ShowTotal();
   // While the bar is held or seeking it shows where it will go.
-  if (!m_seeking && !m_dragging)
+  if (!m_seeking && !m_dragging) {
     m_position = std::min<int32_t>(std::max<int32_t>(int32_t(position), 0), m_duration);
-  Invalidate(nullptr, FALSE);
+    ShowPosition();
+  }
+  Repaint(m_bar);
   return 0;
 }
 
@@ -151,8 +387,14 @@ LRESULT MusicPreviewDlg::OnStopped() {
   // stops, nothing played again by itself.
   if (!m_reopenPending) m_state = 3;
   m_reopenPending = false;
-  if (m_state == 3 && !m_volumeMode) m_position = 0;
-  Invalidate(nullptr, FALSE);
+  if (m_state == 3) {
+    ShowPlayLook(false);
+    if (!m_volumeMode) {
+      m_position = 0;
+      ShowPosition();
+    }
+    DrawAll();
+  }
   return 0;
 }
 
@@ -162,24 +404,31 @@ void MusicPreviewDlg::OnEnterKeyDown() {
     if (m_e.PlayName(m_path.c_str(), 0) == 0) {
       SysGetFileInfo(&m_identity, m_path.c_str());
       m_state = 1;
+      ShowPlayLook(true);
     }
   } else if (m_state == 1) {
     m_state = 2;
     m_e.SetPause();
+    ShowPlayLook(false);
   } else {
     m_e.SetPlay();
     m_state = 1;
+    ShowPlayLook(true);
   }
-  Invalidate(nullptr, FALSE);
 }
 
 // ---- volume ----------------------------------------------------------------------
 
 void MusicPreviewDlg::ShowVolume() {
-  m_volumeMode = true;
-  m_volume = m_e.GetVolume();
   KillTimer(kVolumeTimer);
-  Invalidate(nullptr, FALSE);
+  m_volume = m_e.GetVolume();
+  if (!m_volumeMode) {
+    ShowVolumeMode(true);
+  } else if (m_bar) {
+    m_bar->SetPos(m_volume);
+    SetBarLook(m_muted);
+    Repaint(m_bar);
+  }
 }
 
 void MusicPreviewDlg::VolumeUp() {
@@ -230,9 +479,11 @@ void MusicPreviewDlg::SeekTick() {
     m_ticked = true;
     m_e.SetPause();
     m_seeking = true;
+    if (!m_volumeMode) SetBarLook(true);
   }
   m_position = std::clamp(m_position + m_direction * m_step, 0, m_duration);
-  Invalidate(nullptr, FALSE);
+  ShowPosition();
+  Repaint(m_bar);
   const DWORD took = GetTickCount() - began;
   SetTimer(kSeekTimer, took + 10 >= kTickMs ? 10 : UINT(kTickMs - took), nullptr);
 }
@@ -252,10 +503,11 @@ void MusicPreviewDlg::Release() {
     m_e.PlaySeekTo(m_position);
     if (m_state == 1) m_e.SetPlay();
     m_seeking = false;
+    if (!m_volumeMode) SetBarLook(false);
+    Repaint(m_bar);
   }
   m_direction = 0;
   m_ticked = false;
-  Invalidate(nullptr, FALSE);
 }
 
 void MusicPreviewDlg::HoldOver() {
@@ -266,70 +518,74 @@ void MusicPreviewDlg::HoldOver() {
   m_holdDirection = 0;
 }
 
-// ---- the bar under the pen ----------------------------------------------------------
-
-int32_t MusicPreviewDlg::BarValue(int32_t x) const {
-  const int32_t range = m_volumeMode ? 100 : m_duration;
-  const int32_t along = std::clamp<int32_t>(x - kBar.left, 0, kBar.right - kBar.left);
-  return int32_t(int64_t(range) * along / (kBar.right - kBar.left));
-}
+// ---- the pen: the bar and the buttons ----------------------------------------------------
 
 LRESULT MusicPreviewDlg::OnPen(UINT message, int32_t x, int32_t y) {
-  if (!m_e.PlaySeekTo) return 0;
-  // The buttons: rewind and forward pressed and held like their keys,
-  // play/pause on its release.
-  if (!m_dragging) {
-    const int32_t button = ButtonAt(x, y);
-    if (message == WM_LBUTTONDOWN && button >= 0) {
-      m_penButton = button;
-      if (button != 1) Press(button == 0 ? -1 : 1);
-      return 0;
-    }
-    if (message == WM_LBUTTONUP && m_penButton >= 0) {
-      const int32_t pressed = m_penButton;
-      m_penButton = -1;
-      if (pressed != 1)
-        Release();
-      else if (button == 1)
-        OnEnterKeyDown();
-      return 0;
-    }
-    if (m_penButton >= 0) return 0;
-  }
+  if (!m_bar || !m_e.PlaySeekTo) return 0;
+  TransControl* buttons[] = {m_rewind, m_playPause, m_forward};
   if (message == WM_LBUTTONDOWN) {
-    if (x < kBar.left || x > kBar.right || y < kBar.top - kBarReach || y > kBar.bottom + kBarReach)
-      return 0;
-    m_dragging = true;
-    if (m_volumeMode) {
-      KillTimer(kVolumeTimer);
-    } else if (m_state == 1) {
-      m_e.SetPause();
-    }
-  } else if (!m_dragging) {
+    if (m_bar->HandlePenDown(x, y)) return 0;
+    for (TransControl* b : buttons)
+      if (b->HandlePenDown(x, y)) return 0;
     return 0;
   }
-  const int32_t value = BarValue(x);
+  if (message == WM_MOUSEMOVE) {
+    if (m_bar->HandlePenMove(x, y)) return 0;
+    for (TransControl* b : buttons)
+      if (b->HandlePenMove(x, y)) return 0;
+    return 0;
+  }
+  if (m_bar->HandlePenUp(x, y)) return 0;
+  for (TransControl* b : buttons)
+    if (b->HandlePenUp(x, y)) return 0;
+  return 0;
+}
+
+// Rewind and forward pressed and held like their keys, play/pause on a tap.
+LRESULT MusicPreviewDlg::OnButton(UINT message, LPARAM button) {
+  const auto* b = reinterpret_cast<const TransButton*>(button);
+  const int32_t direction = b == m_rewind ? -1 : b == m_forward ? 1 : 0;
+  if (message == kPvMsgButtonPressed && direction) Press(direction);
+  if (message == kPvMsgButtonReleased && direction) Release();
+  if (message == kPvMsgButtonClicked && b == m_playPause) OnEnterKeyDown();
+  return 0;
+}
+
+void MusicPreviewDlg::BarValue(int32_t value) {
   if (m_volumeMode) {
     m_e.SetVolume(value);
     m_volume = value;
     if (m_muted) {
       m_e.SetMute(0);
       m_muted = false;
+      SetBarLook(false);
     }
   } else {
     m_position = value;
+    m_elapsed->SetText(PreviewTime(m_position).c_str());
   }
-  if (message == WM_LBUTTONUP) {
-    m_dragging = false;
-    if (m_volumeMode) {
-      SetTimer(kVolumeTimer, kVolumeMs, nullptr);
-    } else {
-      m_e.PlaySeekTo(m_position);
-      if (m_state == 1) m_e.SetPlay();
-    }
+}
+
+void MusicPreviewDlg::OnSeekStart(int32_t position, int32_t) {
+  m_dragging = true;
+  if (m_volumeMode)
+    KillTimer(kVolumeTimer);
+  else if (m_state == 1)
+    m_e.SetPause();
+  BarValue(position);
+}
+
+void MusicPreviewDlg::OnSeekMove(int32_t position) { BarValue(position); }
+
+void MusicPreviewDlg::OnSeekEnd(int32_t position) {
+  BarValue(position);
+  m_dragging = false;
+  if (m_volumeMode) {
+    SetTimer(kVolumeTimer, kVolumeMs, nullptr);
+  } else {
+    m_e.PlaySeekTo(m_position);
+    if (m_state == 1) m_e.SetPlay();
   }
-  Invalidate(nullptr, FALSE);
-  return 0;
 }
 
 // ---- keys -----------------------------------------------------------------------------
@@ -360,9 +616,15 @@ LRESULT MusicPreviewDlg::OnKeyUp(WPARAM key, LPARAM lParam) {
   }
 }
 
-void MusicPreviewDlg::OnBackKeyDown() {
+void MusicPreviewDlg::OnBackKeyDown() { OnCancel(); }
+
+// Closing stops the player first; the settings file is opened and closed
+// unchanged, and the window ends with 0.
+LRESULT MusicPreviewDlg::OnCancel() {
   if (m_e.SetStop) m_e.SetStop();
+  if (SysProfile* store = SysProfileOpen(u"\\hdd\\user\\Setting.ini")) SysProfileClose(store);
   EndDialog(0);
+  return 0;
 }
 
 // ---- suspend and resume -----------------------------------------------------------------
@@ -434,8 +696,7 @@ LRESULT MusicPreviewDlg::OnTimer(WPARAM id) {
     case kHoldTimer: HoldOver(); break;
     case kVolumeTimer:
       KillTimer(kVolumeTimer);
-      m_volumeMode = false;
-      Invalidate(nullptr, FALSE);
+      ShowVolumeMode(false);
       break;
     case kGiveUpTimer:
       KillTimer(kGiveUpTimer);
@@ -446,76 +707,4 @@ LRESULT MusicPreviewDlg::OnTimer(WPARAM id) {
     default: break;
   }
   return 0;
-}
-
-// The page under the controls: picture 1342 with 1248 blended in at
-// (0, 45), the title bar 1245 at (0, 23) and the cover box 1282 at (10, 80).
-void MusicPreviewDlg::DrawPage(HDC dc, const RECT& client) {
-  const int32_t w = client.right - client.left, h = client.bottom - client.top;
-  if (w <= 0 || h <= 0) return;
-  std::vector<uint16_t> page(size_t(w) * size_t(h), 0);
-  UiFill565(page.data(), w, h, &client, 0x402010);
-  const int32_t ids[6] = {1342, 1248, 1249, 1245, 1282, 1283};
-  UiBitmap* art[6] = {};
-  bool loaded[6] = {};
-  for (int32_t i = 0; i < 6; ++i) {
-    UiBitmap* b = nullptr;
-    loaded[i] = UiLoadResBitmap(ids[i], &b, 16) == 1;
-    art[i] = loaded[i] && b && b->pixels ? b : nullptr;
-  }
-  auto blit = [&](const UiBitmap* b, int32_t x, int32_t y) {
-    if (b)
-      UiBlitBitmap(page.data(), w, h, b->pixels, b->width, b->height, 16, x, y, 0, 0, b->width,
-                   b->height);
-  };
-  blit(art[0], 0, 0);
-  if (art[1]) UiAlphaBlend(page.data(), 0, 45, w, h, art[1], art[2], 0, 0, -1, -1);
-  blit(art[3], 0, 23);
-  if (art[4]) UiAlphaBlend(page.data(), 10, 80, w, h, art[4], art[5], 0, 0, -1, -1);
-  for (int32_t i = 0; i < 6; ++i)
-    if (loaded[i]) UiReleaseResBitmap(ids[i], 16);
-  UiDrawDib(dc, page.data(), w, h, 16, 0, 0, 0, 0, -1);
-}
-
-int32_t MusicPreviewDlg::OnDraw(HDC dc, PAINTSTRUCT*) {
-  RECT client{};
-  ::GetClientRect(m_window, &client);
-  DrawPage(dc, client);
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, 0xFFFFFF);
-  if (HFONT font = UiCreateFont(dc, kUiFontFace, 1, 15, 0)) {
-    HGDIOBJ old = SelectObject(dc, font);
-    const std::u16string title = PreviewText(501);
-    RECT bar{5, 23, client.right, 45};
-    DrawTextW(dc, title.c_str(), int(title.size()), &bar, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-    SelectObject(dc, old);
-    DeleteObject(font);
-  }
-  const size_t slash = m_path.find_last_of(u'\\');
-  const std::u16string name = slash == std::u16string::npos ? m_path : m_path.substr(slash + 1);
-  RECT nameRect{130, 80, 250, 100};
-  DrawTextW(dc, name.c_str(), int(name.size()), &nameRect, DT_LEFT);
-  // The bar: the position, or the volume (0 .. 100) in volume mode.
-  const int32_t width = kBar.right - kBar.left;
-  const int32_t filled = m_volumeMode ? width * std::clamp(m_volume, 0, 100) / 100
-                                      : int32_t(int64_t(width) * m_position / m_duration);
-  RECT bar = kBar, done{kBar.left, kBar.top, kBar.left + filled, kBar.bottom};
-  UiFillRect(dc, &bar, 0x282828);
-  UiFillRect(dc, &done, m_muted && m_volumeMode ? 0x808080 : 0x148CF0);
-  for (int32_t i = 0; i < 3; ++i) {
-    const int32_t id = kButtonImages[i == 0 ? 0 : i == 2 ? 3 : m_state == 1 ? 2 : 1];
-    UiBitmap* art = nullptr;
-    if (!UiLoadResBitmap(id, &art, 16) || !art) continue;
-    if (art->pixels)
-      UiDrawDib(dc, art->pixels, art->width, art->height, 16, kButtons[i].left, kButtons[i].top, 0,
-                0, -1);
-    UiReleaseResBitmap(id, 16);
-  }
-  if (!m_volumeMode) {
-    const std::u16string elapsed = ElapsedText(), total = TotalText();
-    RECT left{14, 240, 64, 260}, right{174, 240, 224, 260};
-    DrawTextW(dc, elapsed.c_str(), int(elapsed.size()), &left, DT_LEFT);
-    DrawTextW(dc, total.c_str(), int(total.size()), &right, DT_RIGHT);
-  }
-  return 1;
 }

@@ -1,6 +1,7 @@
 // The preview library's state for one fnPreView call and its two windows.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "media/sysfile.h"
 #include "media/uidialogs.h"
 #include "photoview/onefileviewer.h"
+#include "photoview/seekbar.h"
 #include "photoview/videoplay.h"
 #include "playcore/playcore.h"
 #include "preview/peekreel.h"
@@ -95,19 +97,28 @@ class PhotoPreviewDlg : public SimpleDialog {
 // every 50 ms and seeks there on release), the bar dragged with the pen,
 // and after a suspend with the card out and in again the same file opened
 // again where it was.
-class MusicPreviewDlg : public SimpleDialog {
+class ScrollingLabel;
+class TransButton;
+class TransControl;
+class TransLabel;
+class TransSeekBar;
+
+// The music preview window: title, cover box, the scrolling file name, four
+// info lines, times, speaker icons in volume mode, the seek bar and the
+// rewind, play/pause and forward buttons, windowless kit controls drawn
+// into one 16-bit buffer over the page.
+class MusicPreviewDlg : public SimpleDialog, public ISeekBarListener {
  public:
   explicit MusicPreviewDlg(const WCHAR* path);
   ~MusicPreviewDlg() override;
   LRESULT OnInitDialog() override;
   int32_t OnDraw(HDC dc, PAINTSTRUCT* ps) override;
-  // The page pictures and the title bar under the controls.
-  void DrawPage(HDC dc, const RECT& client);
   const UiMessageMap* GetMessageMap() const override;
   LRESULT OnKeyDown(WPARAM key, LPARAM lParam) override;
   LRESULT OnKeyUp(WPARAM key, LPARAM lParam) override;
   void OnEnterKeyDown() override;
   void OnBackKeyDown() override;
+  LRESULT OnCancel() override;
   void NotifyPlayerController() override;
   void CheckReactivate() override;
   void OnCardRemoved(int32_t) override;
@@ -116,6 +127,12 @@ class MusicPreviewDlg : public SimpleDialog {
   LRESULT OnStopped();
   LRESULT OnTimer(WPARAM id);
   LRESULT OnPen(UINT message, int32_t x, int32_t y);
+  LRESULT OnButton(UINT message, LPARAM button);
+  LRESULT OnRepaintRequest(LPARAM control);
+  // ISeekBarListener: the pen on the bar.
+  void OnSeekStart(int32_t position, int32_t reason) override;
+  void OnSeekMove(int32_t position) override;
+  void OnSeekEnd(int32_t position) override;
 
   // 1 playing, 2 paused, 3 stopped.
   int32_t State() const { return m_state; }
@@ -127,10 +144,28 @@ class MusicPreviewDlg : public SimpleDialog {
   int32_t EqMode() const { return m_eq; }
   std::u16string ElapsedText() const;
   std::u16string TotalText() const;
+  // The controls, for the tests.
+  const ScrollingLabel* NameLabel() const { return m_name; }
+  const TransLabel* InfoLine(int32_t i) const { return i >= 0 && i < 4 ? m_info[i] : nullptr; }
+  const TransSeekBar* Bar() const { return m_bar; }
   static const UiMessageMap s_messageMap;
 
  private:
   bool Bind();
+  UiBitmap* Pic(int32_t id);
+  bool MakePage();
+  bool MakeBuffer();
+  void FreeBuffer();
+  void MakeControls();
+  void DeleteControls();
+  std::vector<TransControl*> Controls() const;
+  void DrawAll();
+  void Repaint(TransControl* control);
+  void ShowPlayLook(bool pause);
+  void ShowPosition();
+  void ShowTotal();
+  void ShowVolumeMode(bool on);
+  void SetBarLook(bool seekingOrMuted);
   void VolumeUp();
   void VolumeDown();
   void ShowVolume();
@@ -138,7 +173,7 @@ class MusicPreviewDlg : public SimpleDialog {
   void Release();
   void SeekTick();
   void HoldOver();
-  int32_t BarValue(int32_t x) const;
+  void BarValue(int32_t value);
   void StopRequest();
   void Resume();
   int32_t Reopen(int32_t position);
@@ -165,12 +200,31 @@ class MusicPreviewDlg : public SimpleDialog {
   int32_t m_volume = 0, m_volumeKeyState = 0;
   DWORD m_volumeKeyTick = 0;
   bool m_dragging = false;
-  int32_t m_penButton = -1;
   bool m_reopenPending = false;
   bool m_interrupted = false, m_wasNotPlaying = false, m_seenRemoved = false,
        m_seenInserted = false, m_resumePending = false;
   SysFileInfo m_identity{};
   int32_t m_eq = 0;
+
+  std::map<int32_t, UiBitmap*> m_pictures;  // loaded once, released at the end
+  RECT m_client{0, 0, 240, 320};
+  HDC m_bufferDC = nullptr;
+  HBITMAP m_buffer = nullptr;
+  HGDIOBJ m_bufferOld = nullptr;
+  uint16_t* m_pixels = nullptr;
+  UiBitmap* m_page = nullptr;  // owned: 1342 with 1248 blended in
+  TransLabel* m_title = nullptr;
+  TransLabel* m_cover = nullptr;
+  ScrollingLabel* m_name = nullptr;
+  TransLabel* m_info[4] = {};
+  TransLabel* m_elapsed = nullptr;
+  TransLabel* m_total = nullptr;
+  TransLabel* m_speakerLeft = nullptr;
+  TransLabel* m_speakerRight = nullptr;
+  TransSeekBar* m_bar = nullptr;
+  TransButton* m_rewind = nullptr;
+  TransButton* m_playPause = nullptr;
+  TransButton* m_forward = nullptr;
 };
 
 // The preview's navigation link as the video play view uses it.

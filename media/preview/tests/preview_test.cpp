@@ -13,7 +13,9 @@
 #include "media/imgsession.h"
 #include "media/pixfmt.h"
 #include "media/sysprofile.h"
+#include "musicview/scrolllabel.h"
 #include "peekview.h"
+#include "photoview/transbutton.h"
 #include "support/addmediafixture.h"
 #include "support/bigphoto.h"
 
@@ -464,6 +466,90 @@ TEST_F(PreviewTest, TheMusicPreviewDrawsItsPageTitleBarAndCoverBox) {
   EXPECT_EQ(page, kittest::To565({70, 110, 170}));
 }
 
+// The window's controls: the file name in a label that scrolls when it is
+// wider than its place, four empty info lines beside the cover, the play
+// or pause look of the middle button, the bar following the player, and
+// the speakers in place of the times while the keys set the volume.
+TEST_F(PreviewTest, TheMusicPreviewShowsItsFileNameInfoLinesButtonLookAndSpeakers) {
+  AddFile("SDMMC/My Music/A song with a rather long name.wav", amtest::Wav(60000));
+  State();
+  ce::VirtualClockScope clock(1000);
+  const std::u16string path = Device("SDMMC/My Music/A song with a rather long name.wav");
+  MusicPreviewDlg dlg(path.c_str());
+  std::u16string name;
+  bool scrolls = false;
+  int32_t nameLeft = 0, nameLater = 0, bar = -1, volumeBar = -1;
+  uint16_t button = 0, buttonAtEnd = 0, left = 0, right = 0, leftLater = 0;
+  struct Line {
+    int32_t left, top, width, height;
+    std::u16string text;
+  };
+  std::vector<Line> lines;
+  std::vector<std::string> closing;
+  script_ = std::thread([&] {
+    HWND w = Top(1);
+    if (!w) return;
+    Run(20);
+    name = dlg.NameLabel()->Text();
+    scrolls = dlg.NameLabel()->Scrolls();
+    nameLeft = dlg.NameLabel()->TextLeft();
+    for (int32_t i = 0; i < 4; ++i) {
+      const TransLabel* l = dlg.InfoLine(i);
+      lines.push_back({l->GetLeft(), l->GetTop(), l->GetWidth(), l->GetHeight(), l->Text()});
+    }
+    button = kittest::ScreenPixel(120, 290);
+    // Read before the clock moves on and the player sends its own.
+    PostMessageW(w, kPlayerMsgProgress, 30000, 60000);
+    ce::wait_ui_idle(5000);
+    bar = dlg.Bar()->GetPos();
+    Run(300);
+    nameLater = dlg.NameLabel()->TextLeft();
+    PostMessageW(w, WM_KEYDOWN, VK_UP, 0);
+    ce::wait_ui_idle(5000);
+    volumeBar = dlg.Bar()->GetPos();
+    left = kittest::ScreenPixel(20, 248), right = kittest::ScreenPixel(220, 248);
+    PostMessageW(w, WM_KEYUP, VK_UP, 0);
+    Run(2100);
+    leftLater = kittest::ScreenPixel(20, 248);
+    PostMessageW(w, kPlayerMsgEnd, 0, 0);
+    Run(20);
+    buttonAtEnd = kittest::ScreenPixel(120, 290);
+    // The kit's cancel closes as the back key does: the player stopped.
+    ClearDoubleLog();
+    PostMessageW(w, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(dlg.DoModal(resources_, kUiDialogTemplate, nullptr), 0);
+  script_.join();
+  closing = DoubleCalls("SetStop");
+  UiFreeResBitmaps();
+  EXPECT_EQ(closing, std::vector<std::string>{"SetStop"});
+  EXPECT_EQ(name, u"A song with a rather long name.wav");
+  EXPECT_TRUE(scrolls);
+  EXPECT_LT(nameLater, nameLeft) << "the name runs to the left";
+  ASSERT_EQ(lines.size(), 4u);
+  for (int32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(lines[i].left, 130);
+    EXPECT_EQ(lines[i].top, 100 + 20 * i);
+    EXPECT_EQ(lines[i].width, 120);
+    EXPECT_EQ(lines[i].height, 20);
+    EXPECT_EQ(lines[i].text, u"");
+  }
+  // Pictures through their masks, within a step of each channel.
+  auto near = [](uint16_t a, imgw::Rgb8 c) {
+    const uint16_t b = kittest::To565(c);
+    return std::abs((a >> 11) - (b >> 11)) <= 1 &&
+           std::abs(((a >> 5) & 63) - ((b >> 5) & 63)) <= 2 && std::abs((a & 31) - (b & 31)) <= 1;
+  };
+  EXPECT_TRUE(near(button, {160, 40, 40})) << "the pause look while playing";
+  EXPECT_TRUE(near(buttonAtEnd, {40, 160, 40})) << "the play look at the end";
+  EXPECT_EQ(bar, 30000);
+  EXPECT_GE(volumeBar, 0);
+  EXPECT_LE(volumeBar, 100);
+  EXPECT_TRUE(near(left, {250, 250, 0})) << left;
+  EXPECT_TRUE(near(right, {0, 250, 250})) << right;
+  EXPECT_FALSE(near(leftLater, {250, 250, 0})) << "the times again after 2 s";
+}
+
 TEST_F(PreviewTest, TheMusicPreviewFollowsThePlayerAndItsVolumeKeysReachIt) {
   AddFile("SDMMC/My Music/song.wav", amtest::Wav(3000));
   State();
@@ -563,7 +649,7 @@ TEST_F(PreviewTest, TheMusicPreviewSeeksWhileForwardIsHeldSkipsOnAShortPressAndF
     ClearDoubleLog();
     PostMessageW(w, WM_LBUTTONDOWN, 0, MAKELPARAM(60, 235));
     PostMessageW(w, WM_MOUSEMOVE, 0, MAKELPARAM(120, 236));
-    ce::wait_ui_idle(5000);
+    Run(40);  // the bar reads the pen every 20 ms
     dragged = dlg.Position();
     PostMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(120, 236));
     Run(20);
@@ -593,7 +679,7 @@ TEST_F(PreviewTest, TheMusicPreviewSeeksWhileForwardIsHeldSkipsOnAShortPressAndF
   EXPECT_TRUE(skipEarly.empty()) << ::testing::PrintToString(skipEarly);
   EXPECT_EQ(skipCalls, std::vector<std::string>{"SetForward"});
   EXPECT_EQ(backCalls, std::vector<std::string>{"SetBackward"});
-  EXPECT_EQ(dragged, 60000 * (120 - 14) / 212);
+  EXPECT_EQ(dragged, 60000 * (120 - 15) / 210) << "along the bar inside its edges";
   ASSERT_EQ(penCalls.size(), 3u) << ::testing::PrintToString(penCalls);
   EXPECT_EQ(penCalls[0], "SetPause");
   EXPECT_EQ(penCalls[1], "PlaySeekTo " + std::to_string(dragged));

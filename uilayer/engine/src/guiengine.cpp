@@ -114,7 +114,9 @@ bool CGuiEngine::SetUp(bool runNow) {
   // runs its loop at once.
   if (!m_screens->Kit()) {
     if (!m_screens->Init(m_window, m_width, m_height)) return false;
-    m_rootWindow = std::make_unique<CUiRootWindow>(&m_screens->Kit()->Presentation());
+    PegPresentationManager* pm = &m_screens->Kit()->Presentation();
+    if (m_makeRoot) m_rootWindow = m_makeRoot(pm);
+    if (!m_rootWindow) m_rootWindow = std::make_unique<CUiRootWindow>(pm);
     if (m_makeController) m_controller = m_makeController(m_screens.get(), m_flowMap);
     m_screens->SetRootWindow(m_rootWindow.get());
     m_screens->SetController(m_controller.get());

@@ -217,6 +217,10 @@ inline std::map<int32_t, std::vector<uint8_t>> LookPictures() {
   p[1314] = p[1315] = SolidBmp(212, 6, {240, 140, 20});
   p[1316] = p[1317] = p[1358] = MaskBmp(212, 6, 255);
   p[1342] = SolidBmp(240, 320, {70, 110, 170});
+  // The music preview's speakers in volume mode.
+  p[1326] = SolidBmp(20, 20, {250, 250, 0});
+  p[1328] = SolidBmp(20, 20, {0, 250, 250});
+  p[1327] = p[1329] = MaskBmp(20, 20, 255);
   p[1345] = SolidBmp(80, 70, {255, 255, 0});
   p[1346] = MaskBmp(80, 70, 255);
   p[1357] = SolidBmp(212, 6, {40, 40, 40});

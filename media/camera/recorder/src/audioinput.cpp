@@ -7,6 +7,7 @@
 #include <new>
 
 #include "camera/recengine.h"
+#include "ce/bytes.h"
 
 namespace camrec {
 
@@ -246,6 +247,7 @@ int32_t PlatformAudiouInput::Initialize(const AudioParams* record, MISMgr* manag
   if (!record || !manager || !clock || (record->channels != 1 && record->channels != 2))
     return kRecBadArg;
   clock_ = clock, mgr_ = manager, request_ = *record;
+  stretching_ = false, stretchPhase_ = 0;
   Negotiate(*record, device_);
 #if TREK_VOXCAP_BUILD
   if (device_[4] == 0) {
@@ -283,6 +285,8 @@ int32_t PlatformAudiouInput::Close() {
   timeBase_ = 0, totalBytes_ = 0;
   deviceChannels_ = requestedChannels_ = 0;
   std::memset(device_, 0, sizeof device_);
+  stretching_ = false, stretchPhase_ = 0;
+  stretched_.clear();
   return 0;
 }
 
@@ -336,8 +340,57 @@ int32_t PlatformAudiouInput::OnData(const uint8_t* data, uint32_t length) {
   return 0;
 }
 
+void PlatformAudiouInput::Stretch(const uint8_t* data, uint32_t length) {
+  const uint32_t width = device_[2] == 8 ? 1 : 2, channels = std::min(deviceChannels_, 2u);
+  const uint32_t frame = width * deviceChannels_;
+  const int64_t frames = length / frame;
+  stretched_.clear();
+  if (frames <= 0 || !channels) return;
+  auto read = [&](int64_t i, uint32_t c) -> int32_t {
+    if (i < 0) return stretchLast_[c];
+    const uint8_t* at = data + i * frame + c * width;
+    return width == 1 ? int32_t(at[0]) - 128 : int32_t(int16_t(ce::get_le16(at)));
+  };
+  if (!stretching_) {
+    for (uint32_t c = 0; c < channels; ++c) stretchLast_[c] = read(0, c);
+    stretchPhase_ = 0;
+    stretching_ = true;
+  }
+  // Linear between neighbouring frames; the device rate is below the
+  // requested one, so every frame of the device is reached.
+  const uint64_t step = device_[4], unit = request_.sampleRate;
+  const uint64_t end = uint64_t(frames) * unit;
+  stretched_.reserve(size_t((end - std::min(end, stretchPhase_)) / step + 1) * frame);
+  uint64_t p = stretchPhase_;
+  for (; p < end; p += step) {
+    const int64_t i = int64_t(p / unit) - 1;
+    const int64_t f = int64_t(p % unit);
+    for (uint32_t c = 0; c < deviceChannels_; ++c) {
+      const uint32_t k = std::min(c, channels - 1);
+      const int32_t a = read(i, k), b = read(i + 1, k);
+      const int32_t v = a + int32_t((int64_t(b - a) * f) / int64_t(unit));
+      if (width == 1)
+        stretched_.push_back(uint8_t(v + 128));
+      else
+        ce::append_le16(stretched_, uint16_t(int16_t(v)));
+    }
+  }
+  stretchPhase_ = p - end;
+  for (uint32_t c = 0; c < channels; ++c) stretchLast_[c] = read(frames - 1, c);
+}
+
 int32_t PlatformAudiouInput::DoAudioEditProcess(const uint8_t* data, uint32_t length) {
   if (!deviceChannels_ || !requestedChannels_) return kRecBadArg;
+#if TREK_VOXCAP_BUILD
+  // A device slower than asked: its sound is stretched to the requested
+  // rate, or the file, stamped at that rate, would play too fast.
+  if (device_[0] == 1 && device_[4] && device_[4] < request_.sampleRate) {
+    Stretch(data, length);
+    data = stretched_.data();
+    length = uint32_t(stretched_.size());
+    if (!length) return 0;
+  }
+#endif
   uint32_t a = length * requestedChannels_ / deviceChannels_;
   const uint32_t bps = request_.sampleRate * request_.bits / 8 * request_.channels;
   while (a > 0) {

@@ -296,6 +296,7 @@ int32_t CIV3View::ItemFileType(int32_t index) {
   } else if (SameText(dot, ".wbmp")) {
     fileType_ = 32;
   }
+  if (fileType_ != kImgTypeGif) cache_.SetFileType(fileType_);
   return fileType_ == kImgTypeGif && gifFrames_ > 1 ? 1 : 0;
 }
 

@@ -13,7 +13,9 @@
 #include "media/frameroutines.h"
 #include "media/imageoverlay.h"
 #include "media/imgcodec.h"
+#include "media/imgtype.h"
 #include "media/pixfmt.h"
+#include "media/thumbgen.h"
 
 namespace {
 
@@ -132,6 +134,8 @@ int32_t CIV3DispCacheMan::Init(SysCompMgr* manager, SysPool pool) {
   ready_ = true;
   manager_ = manager;
   pool_ = pool;
+  // No generator registered leaves other picture types refused (3).
+  factory_.Init(manager, pool);
   if (!timer_ && SysTimerCreate(&timer_) != kSysOk) return kSysNoMemory;
   return kSysOk;
 }
@@ -215,7 +219,7 @@ int32_t CIV3DispCacheMan::SetPreview(ImageFrame* frame) {
 int32_t CIV3DispCacheMan::Open(ImageFrame* composition, SysFile* stream,
                                const DispCacheLoader* loader, int32_t index, int32_t mode) {
   DropKept();
-  if (!whole_) {
+  if (!other_) {
     const int64_t p = static_cast<int64_t>(picW_) * picH_;
     int64_t need;
     if (p > 9000000) {
@@ -277,48 +281,96 @@ int32_t CIV3DispCacheMan::Open(ImageFrame* composition, SysFile* stream,
 int32_t CIV3DispCacheMan::OpenWhole(SysFile* stream, int32_t fileType, int32_t code) {
   if (!stream) return kSysBadArg;
   DropKept();
+  ReleaseGenerator();
+  int64_t reserved = 0;
 #if !TREK_NAV_IMAGE_BUILD
   // The navigation build's display buffer takes nothing from the budget.
   if (budget != -1) {
-    const int64_t need = 3LL * picW_ * picH_;
-    if (need > budget) return kSysNoMemory;
-    budget -= need;
+    reserved = 3LL * picW_ * picH_;
+    if (reserved > budget) return kSysNoMemory;
+    budget -= reserved;
   }
 #endif
+  auto refuse = [&](int32_t st) {
+    ReleaseGenerator();
+    if (budget != -1) budget += reserved;
+    return st;
+  };
+  void* g = factory_.Find(nullptr, fileType);
+  if (!g) return refuse(kSysCompFail);
+  generator_ = g;
   fileType_ = fileType;
+  // The generator closes its source: it gets a copy, the caller keeps the
+  // stream.
   SysFileSeek(stream, 0, 0);
-  ImgDecSession* s = nullptr;
-  if (int32_t st = ImgDecOpen(manager_, stream, 0, &s)) return st;
-  int32_t size[2] = {};
-  ImgDecGetProp(s, kImgPropSize, size, 8);
+  const int64_t size = SysFileGetSize(stream);
+  SysFile* copy = size > 0 && size < INT32_MAX ? SysMemFileOpen(nullptr, 16384) : nullptr;
+  if (!copy) return refuse(size > 0 ? kSysNoMemory : kSysCompFail);
+  if (SysFileCopyData(stream, copy, static_cast<int32_t>(size)) != size) {
+    SysFileClose(copy);
+    return refuse(kSysNoMemory);
+  }
+  SysFileSeek(stream, 0, 0);
+  SysFileSeek(copy, 0, 0);
   const bool swap = code == 3 || code == 5;
-  if (size[0] <= 0 || size[1] <= 0 || size[0] != (swap ? picH_ : picW_) ||
-      size[1] != (swap ? picW_ : picH_)) {
-    ImgDecClose(s);
-    return kSysCompFail;
-  }
-  const uint32_t id = PixFmtCodeToId(kRgb565);
-  ImgDecSetProp(s, kImgPropOutFormat, &id, 4);
-  const int32_t rowOrder = 1;
-  if (fileType == kImgTypeBmp) ImgDecSetProp(s, kImgPropRowOrder, &rowOrder, 4);
-  ImageFrame* f = NewFrame(kRgb565, size[0], size[1]);
-  if (!f) {
-    ImgDecClose(s);
-    return kSysNoMemory;
-  }
-  std::memset(f->planes[0], 0xFF, static_cast<size_t>(f->strides[0]) * f->height);
-  // Rows delivered before a failure stay: a damaged file shows what decoded.
-  for (int32_t done = 0; done < size[1];) {
-    int32_t first = -1, count = size[1] - done;
-    uint8_t* rows[3] = {f->planes[0] + static_cast<ptrdiff_t>(done) * f->strides[0]};
-    const int32_t strides[3] = {f->strides[0], 0, 0};
-    if (ImgDecDecodeFrame(s, rows, strides, &first, &count) != kSysOk || count <= 0) break;
-    done += count;
-  }
-  ImgDecClose(s);
+  const uint32_t f = display_.format;
+  const bool windowFormat =
+      f == 0x16000777 || f == 0x16001777 || f == 0x15000454 || f == 0x15001454;
+  const TGRequest request{
+      nullptr, copy, windowFormat ? f : kRgb565, swap ? picH_ : picW_, swap ? picW_ : picH_,
+      1,       alpha};
+  const TGOptions options{16, 0, 0, 0};
+  typedef int32_t (*BeginFn)(void*, const TGRequest*, const TGOptions*);
+  if (int32_t st = SysCompEntry<BeginFn>(generator_, 4)(generator_, &request, &options))
+    return refuse(st);
   FreeFrame(&whole_);
-  whole_ = f;
+  other_ = true;
   previewLevel_ = 5;
+  return kSysOk;
+}
+
+void CIV3DispCacheMan::ReleaseGenerator() {
+  if (generator_) factory_.ReleaseCurrent();
+  generator_ = nullptr;
+}
+
+// One step of the picture's generator; when it is done its frame becomes
+// the picture decoded whole, in the cache's RGB565 (a frame with alpha is
+// laid over white).
+int32_t CIV3DispCacheMan::GeneratorStep() {
+  if (whole_) return kSysOk;
+  if (!generator_) return kSysCompFail;
+  typedef int32_t (*StepFn)(void*);
+  typedef int32_t (*ResultFn)(void*, TGResult*);
+  const int32_t st = SysCompEntry<StepFn>(generator_, 5)(generator_);
+  if (st == 0) return kSysOk;
+  if (st != kTGDone) return st;
+  TGResult r{};
+  const int32_t got = SysCompEntry<ResultFn>(generator_, 6)(generator_, &r);
+  ImageFrame* made = got == kSysOk && !r.isStream ? static_cast<ImageFrame*>(r.result) : nullptr;
+  if (got == kSysOk && r.isStream) SysFileClose(static_cast<SysFile*>(r.result));
+  ReleaseGenerator();
+  if (!made) return kSysCompFail;
+  generatedFormat_ = made->format;
+  // The generator's frame is its own allocation: the cache keeps a copy.
+  ImageFrame* f = NewFrame(kRgb565, made->width, AbsH(made));
+  int32_t cst = f ? kSysOk : kSysNoMemory;
+  if (f && (made->format == 0x37000777 || made->format == 0x37001777)) {
+    std::memset(f->planes[0], 0xFF, static_cast<size_t>(f->strides[0]) * f->height);
+    cst = AlphaComposite(made, f, nullptr,
+                         AlphaSenseFor(made, fileType_ == kImgTypePng || fileType_ == kImgTypeGif));
+  } else if (f) {
+    cst = FrameConvert(f, made, 0);
+  }
+  FrameDestroy(made);
+  if (cst != kSysOk) {
+    if (f) FrameFreePlanes(f), std::free(f);
+    return cst;
+  }
+  whole_ = f;
+  levelFrame_ = whole_;
+  levelFrameLevel_ = 5;
+  lastBand_ = true;
   return kSysOk;
 }
 
@@ -356,6 +408,8 @@ int32_t CIV3DispCacheMan::Close() {
   if (loader_.releasePicture && overview_ && !overviewOwned_)
     loader_.releasePicture(index_, loader_.user);
   loader_ = {};
+  ReleaseGenerator();
+  other_ = false;
   if (session_) ImgDecClose(session_);
   session_ = nullptr;
   if (stream_) SysFileClose(stream_);
@@ -435,7 +489,7 @@ bool CIV3DispCacheMan::Limit(int32_t* dx, int32_t* dy, const int32_t* r) const {
 
 int32_t CIV3DispCacheMan::NeededLevel(int32_t w, int32_t h, bool* forced) {
   *forced = false;
-  if (whole_) {
+  if (other_) {
     previewLevel_ = 5;
     *forced = true;
     return 5;
@@ -466,7 +520,7 @@ int32_t CIV3DispCacheMan::NeededLevel(int32_t w, int32_t h, bool* forced) {
 int32_t CIV3DispCacheMan::SetZoom(int32_t mode, int32_t value, const int32_t* anchor) {
   if (picW_ <= 0 || picH_ <= 0) return kSysNotAvailable;
   int32_t target = zoom_, w = 0, h = 0;
-  const bool jpeg = !whole_;
+  const bool jpeg = !other_;
   auto sized = [&](int32_t z) {
     if (jpeg) {
       w = std::max<int32_t>(1, static_cast<int32_t>(picW_ * static_cast<int64_t>(z) / 1000));
@@ -608,11 +662,12 @@ int32_t CIV3DispCacheMan::Rezoom() {
 int32_t CIV3DispCacheMan::PrepareWhole(int32_t level) {
   wholeLevel_ = true;
   targetLevel_ = level;
-  if (whole_) {
+  if (other_) {
+    // The generator's picture, or its steps still to run.
     levelFrame_ = whole_;
-    levelFrameLevel_ = 5;
-    lastBand_ = true;
-    return kSysOk;
+    levelFrameLevel_ = whole_ ? 5 : 0;
+    lastBand_ = whole_ != nullptr;
+    return whole_ || generator_ ? kSysOk : kSysCompFail;
   }
   // An overview at this level serves at once.
   if (overview_ && overviewOwned_ && overviewLevel_ == level) {
@@ -641,6 +696,7 @@ int32_t CIV3DispCacheMan::PrepareWhole(int32_t level) {
 }
 
 int32_t CIV3DispCacheMan::DecodeBand() {
+  if (other_) return GeneratorStep();
   const bool swap = code_ == 3 || code_ == 5;
   const int32_t sw = swap ? picH_ : picW_, sh = swap ? picW_ : picH_;
   const int32_t shift = 5 - targetLevel_;
@@ -781,6 +837,7 @@ void CIV3DispCacheMan::EndRender(bool failed) {
     zoom_ = zoomBefore_;
     std::copy(prevRect_, prevRect_ + 4, rect_);
     DropDecode();
+    ReleaseGenerator();
   } else {
     zoomBefore_ = 0;
   }

@@ -173,8 +173,8 @@ class LoaderBrowsing : public viewtest::ViewTest {
     *i = static_cast<LoaderBrowsing*>(u)->current_;
     return 0;
   }
-  static int32_t Path(int32_t i, WCHAR* out, void*) {
-    const std::string p = "/p" + std::to_string(i) + ".jpg";
+  static int32_t Path(int32_t i, WCHAR* out, void* u) {
+    const std::string p = "/p" + std::to_string(i) + static_cast<LoaderBrowsing*>(u)->extension_;
     for (size_t k = 0; k < p.size(); ++k) out[k] = static_cast<WCHAR>(p[k]);
     out[p.size()] = 0;
     return 0;
@@ -217,8 +217,31 @@ class LoaderBrowsing : public viewtest::ViewTest {
   std::vector<std::string> log_;
   FakeLoader thumb_{"thumb", &log_}, full_{"full", &log_};
   int32_t count_ = 0, current_ = 0;
+  std::string extension_ = ".jpg";
   ViewSource source_{};
 };
+
+// Going to an item hands the type its name gives to the display cache;
+// a GIF's is not handed on.
+TEST_F(LoaderBrowsing, TheItemsFileTypeReachesTheDisplayCache) {
+  ASSERT_EQ(Display(), kSysOk);
+  Adopt(8, 0);
+  const struct {
+    const char* extension;
+    int32_t type;
+  } cases[] = {{".gif", 0}, {".PNG", 8}, {".gif", 8}, {".bmp", 1}, {".wbmp", 32}, {".jpeg", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extension);
+    extension_ = c.extension;
+    if (&c == cases) {
+      ASSERT_EQ(SetSource(), kSysOk);
+    } else {
+      ASSERT_EQ(SysCompEntry<int32_t (*)(void*)>(viewer_, 16)(viewer_), kSysOk);
+    }
+    EXPECT_EQ(View()->Cache().FileType(), c.type);
+    Wait(400);
+  }
+}
 
 // With the alpha word 0 the thumbnail loader runs alone first; its
 // thumbnail is drawn at once as the preview, and the sharp picture

@@ -245,6 +245,69 @@ TEST_F(DispCache, OtherTypesAndDamagedFiles) {
   EXPECT_EQ(c->Open(&compFrame_, viewtest::Stream(whole), nullptr, 0, kZoomFit), kSysOk);
 }
 
+// Other types go through a thumbnail generator found by the file type and
+// stepped by the render; the alpha word decides whether the generator
+// keeps a transparent PNG's alpha (laid over white here) or not.
+TEST_F(DispCache, OtherTypesAreMadeByAGeneratorThatKeepsAlphaWhenAsked) {
+  imgw::PngImage s;
+  s.w = 40, s.h = 40, s.colourType = 6;
+  for (int32_t y = 0; y < 40; ++y) {
+    std::vector<uint8_t> row;
+    for (int32_t x = 0; x < 40; ++x) {
+      const uint8_t a = x < 20 ? 0 : 255;
+      row.insert(row.end(), {a, 0, 0, a});
+    }
+    s.rows.push_back(row);
+  }
+  const Bytes png = imgw::Png(s);
+  for (int32_t alpha : {0, 1}) {
+    SCOPED_TRACE(alpha);
+    win_.Make(240, 320);
+    comp_.assign(240 * 320 * 2, 0);
+    compFrame_ = {viewtest::kRgb565, 240, 320, {480, 0, 0}, {comp_.data()}};
+    CIV3DispCacheMan c;
+    ASSERT_EQ(c.Init(manager_, nullptr), kSysOk);
+    const ViewDisplay d = win_.Display();
+    c.SetDisplay(&d, &compFrame_);
+    c.SetGeometry(40, 40, 0, 0, 1);
+    c.alpha = alpha;
+    SysFile* stream = viewtest::Stream(png);
+    ASSERT_EQ(c.OpenWhole(stream, kImgTypePng, 0), kSysOk);
+    // The caller's stream stays open and whole.
+    uint8_t head[8] = {};
+    EXPECT_EQ(SysFileRead(stream, head, 8), 8);
+    EXPECT_EQ(head[1], 'P');
+    SysFileClose(stream);
+    ASSERT_EQ(c.Open(&compFrame_, nullptr, nullptr, 0, kZoomFit), kSysOk);
+    // Nothing is made before the render asks for it.
+    EXPECT_EQ(c.GeneratedFormat(), 0u);
+    c.Rezoom();
+    Settle(c);
+    EXPECT_EQ(c.GeneratedFormat(), alpha ? 0x37001777u : viewtest::kRgb565);
+    EXPECT_EQ(c.Zoom(), 1000);
+    EXPECT_EQ(win_.At(130, 160), 0xF800);  // the opaque red half, red either way
+    EXPECT_EQ(win_.At(110, 160), 0xFFFF);  // the clear half over white
+  }
+}
+
+TEST_F(DispCache, ATypeWithoutGeneratorIsRefusedAndItsBudgetGivenBack) {
+  CIV3DispCacheMan c;
+  ASSERT_EQ(c.Init(manager_, nullptr), kSysOk);
+  win_.Make(240, 320);
+  const ViewDisplay d = win_.Display();
+  c.SetDisplay(&d, &compFrame_);
+  c.SetGeometry(300, 200, 0, 0, 1);
+  c.budget = 1000000;
+  SysFile* stream = viewtest::Stream(viewtest::PngFile(300, 200));
+  EXPECT_EQ(c.OpenWhole(stream, 16, 0), kSysCompFail);
+  EXPECT_EQ(c.budget, 1000000);
+  // Too small a budget for three bytes a pixel.
+  c.budget = 3 * 300 * 200 - 1;
+  EXPECT_EQ(c.OpenWhole(stream, kImgTypePng, 0), kSysNoMemory);
+  EXPECT_EQ(c.budget, 3 * 300 * 200 - 1);
+  SysFileClose(stream);
+}
+
 TEST_F(DispCache, WindowBuffersAreWrittenWithinTheirBoundsAndOrder) {
   auto c = Show(viewtest::Jpeg(640, 480), 640, 480, 240, 320);
   const auto reference = win_.TopDown();

@@ -429,6 +429,12 @@ void PhotoCalendarDlg::Tell(UINT title, UINT text) {
                        0);
 }
 
+void PhotoCalendarDlg::EnterMarkMode() {
+  m_markMode = 1;
+  m_marked.clear();
+  if (m_calendar) m_calendar->SetSelectMode(1);
+}
+
 void PhotoCalendarDlg::Menu() {
   if (!m_dayList || m_dayList->GetCount() < 1) return;
   m_calendar->SetFocus();
@@ -450,11 +456,7 @@ void PhotoCalendarDlg::Menu() {
   menu.AddItem(Text(138).c_str(), 2001, 0);
   menu.AddItem(Text(139).c_str(), 2002, 0);
   switch (RunMenu(&menu)) {
-    case 2000:
-      m_markMode = 1;
-      m_marked.clear();
-      m_calendar->SetSelectMode(1);
-      break;
+    case 2000: EnterMarkMode(); break;
     case 2001: DeleteDay(); break;
     case 2002: DeleteAll(); break;
     default: break;
@@ -491,6 +493,26 @@ void PhotoCalendarDlg::DeleteAll() {
   Refresh();
 }
 
+LRESULT PhotoCalendarDlg::OnHidden() {
+  for (SimpleControl* c : std::initializer_list<SimpleControl*>{
+           m_calendar.get(), m_titleLabel.get(), m_backLabel.get(), m_yearLabel.get(),
+           m_monthLabel.get(), m_monthCountLabel.get(), m_dayCountLabel.get(), m_prev.get(),
+           m_next.get()})
+    if (c) c->FreeBackBuffer();
+  return 0;
+}
+
+LRESULT PhotoCalendarDlg::OnShown() {
+  for (int32_t i = 0; i < 30; ++i) UiLoadResBitmap(kBitmapIds[i], &m_bitmaps[i], 16);
+  for (SimpleControl* c : std::initializer_list<SimpleControl*>{
+           m_calendar.get(), m_titleLabel.get(), m_backLabel.get(), m_yearLabel.get(),
+           m_monthLabel.get(), m_monthCountLabel.get(), m_dayCountLabel.get(), m_prev.get(),
+           m_next.get()})
+    if (c && !c->MemoryDC() && c->CreateBackBuffer()) c->Redraw();
+  InvalidateRect(m_window, nullptr, FALSE);
+  return 0;
+}
+
 void PhotoCalendarDlg::OpenDay() {
   if (!m_dayList || m_dayList->GetCount() < 1) return;
   m_dayList->Enable(0);
@@ -499,7 +521,9 @@ void PhotoCalendarDlg::OpenDay() {
       new MediaRecordQuerySource(nullptr, kPhotosAndVideos, kQueryMedia, 0, day, day, kNewestFirst);
   {
     PhotoViewDlg view(PvState().manager, m_spare, m_library, m_engine, query, 0);
+    OnHidden();
     RunPhotoView(&view);
+    OnShown();
   }
   delete query;
   m_dayList->Enable(1);

@@ -248,11 +248,31 @@ INT_PTR PhotoListDlg::RunScreen(SimpleDialog* screen) {
   return screen->DoModal(PvState().resources, kUiDialogTemplate, m_window);
 }
 
+LRESULT PhotoListDlg::OnHidden() {
+  for (SimpleControl* c : std::initializer_list<SimpleControl*>{
+           m_grid.get(), m_titleLabel.get(), m_nameLabel.get(), m_dateLabel.get(),
+           m_modeLabel.get(), m_calendarLabel.get(), m_sortBox.get()})
+    if (c) c->FreeBackBuffer();
+  return 0;
+}
+
+LRESULT PhotoListDlg::OnShown() {
+  for (int32_t i = 0; i < 27; ++i) UiLoadResBitmap(kBitmapIds[i], &m_bitmaps[i], 16);
+  for (SimpleControl* c : std::initializer_list<SimpleControl*>{
+           m_grid.get(), m_titleLabel.get(), m_nameLabel.get(), m_dateLabel.get(),
+           m_modeLabel.get(), m_calendarLabel.get(), m_sortBox.get()})
+    if (c && !c->MemoryDC() && c->CreateBackBuffer()) c->Redraw();
+  InvalidateRect(m_window, nullptr, FALSE);
+  return 0;
+}
+
 void PhotoListDlg::OpenView() {
   const int32_t index = m_grid->GetSelection();
   if (index < 0) return;
   PhotoViewDlg view(PvState().manager, m_spare, m_model.get(), m_list.get(), index);
+  OnHidden();
   RunScreen(&view);
+  OnShown();
   int32_t shown = 0;
   if (view.Viewer()) view.Viewer()->GetIndex(&shown);
   m_grid->SetSelection(std::max(shown, 0));
@@ -271,11 +291,14 @@ void PhotoListDlg::OpenCalendar() {
   LeaveCheckMode();
   PhotoCalendarDlg calendar(nullptr, m_library, m_engine, date.year, date.month, date.day);
   m_list->Enable(0);
+  OnHidden();
   RunScreen(&calendar);
+  OnShown();
   m_list->SetSource(m_query);
   m_model->SetThumbEngine(m_engine);
   m_list->Enable(1);
-  if (calendar.MarkMode() && !calendar.MarkedDays().empty()) {
+  // Mark mode with no day marked still hands the grid over in check mode.
+  if (calendar.MarkMode()) {
     for (int32_t i = 0; i < m_list->GetCount(); ++i) {
       PvDate d{};
       if (!ReadDayOf(m_list.get(), i, &d)) continue;

@@ -2083,6 +2083,69 @@ int32_t row_bytes(const uint8_t* row, int32_t n, uint16_t* out, int32_t level) {
 
 // What a band's columns read, kept per thread for the next band over the
 // same columns of the same blit (each frame of a video at one size).
+#ifdef TREK_BLIT_AVX2
+// The scaled RGB route's channels, as shift counts and masks.
+struct Rgb16Lanes {
+  int32_t mask[3], right[3], left[3], low[3], drop[3], place[3];
+};
+
+// lerp16 in 16-bit lanes: the signed high product of the difference and
+// the fraction read as signed, plus the difference where the fraction's
+// top bit was taken for a sign.
+TREK_AVX2 TREK_INLINE __m256i lerp_words(__m256i x, __m256i y, __m256i f) {
+  const __m256i d = _mm256_sub_epi16(y, x);
+  const __m256i m =
+      _mm256_add_epi16(_mm256_mulhi_epi16(d, f), _mm256_and_si256(d, _mm256_srai_epi16(f, 15)));
+  return _mm256_add_epi16(x, m);
+}
+
+// n (a multiple of 16) bilinear 16-bit pixels of a row from its two source
+// rows, each column's two samples side by side (or its fraction 0): one
+// 32-bit gather a row for both. The pixel loop's steps, sixteen a time;
+// the lanes go in the packs' order and are put back in order at the store.
+TREK_AVX2 void rgb16_rows_avx2(const Rgb16Lanes& k, const uint8_t* top, const uint8_t* bottom,
+                               const int32_t* a, const int32_t* w, int32_t wy, int32_t n,
+                               uint16_t* out) {
+  const __m256i vy = _mm256_set1_epi16(static_cast<int16_t>(wy));
+  const __m256i half = _mm256_set1_epi32(0xFFFF);
+  const auto* t = reinterpret_cast<const int*>(top);
+  const auto* d = reinterpret_cast<const int*>(bottom);
+  __m256i mask[3], low[3];
+  __m128i right[3], left[3], drop[3], place[3];
+  for (int32_t i = 0; i < 3; ++i) {
+    mask[i] = _mm256_set1_epi16(static_cast<int16_t>(k.mask[i]));
+    low[i] = _mm256_set1_epi16(static_cast<int16_t>(k.low[i]));
+    right[i] = _mm_cvtsi32_si128(k.right[i]), left[i] = _mm_cvtsi32_si128(k.left[i]);
+    drop[i] = _mm_cvtsi32_si128(k.drop[i]), place[i] = _mm_cvtsi32_si128(k.place[i]);
+  }
+  for (int32_t c = 0; c < n; c += 16) {
+    const __m256i i0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + c));
+    const __m256i i1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + c + 8));
+    const __m256i t0 = _mm256_i32gather_epi32(t, i0, 1), t1 = _mm256_i32gather_epi32(t, i1, 1);
+    const __m256i b0 = _mm256_i32gather_epi32(d, i0, 1), b1 = _mm256_i32gather_epi32(d, i1, 1);
+    const __m256i q[4] = {
+        _mm256_packus_epi32(_mm256_and_si256(t0, half), _mm256_and_si256(t1, half)),
+        _mm256_packus_epi32(_mm256_srli_epi32(t0, 16), _mm256_srli_epi32(t1, 16)),
+        _mm256_packus_epi32(_mm256_and_si256(b0, half), _mm256_and_si256(b1, half)),
+        _mm256_packus_epi32(_mm256_srli_epi32(b0, 16), _mm256_srli_epi32(b1, 16))};
+    const __m256i wx =
+        _mm256_packus_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + c)),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + c + 8)));
+    __m256i px = _mm256_setzero_si256();
+    for (int32_t i = 0; i < 3; ++i) {
+      __m256i ch[4];
+      for (int32_t j = 0; j < 4; ++j)
+        ch[j] =
+            _mm256_sll_epi16(_mm256_srl_epi16(_mm256_and_si256(q[j], mask[i]), right[i]), left[i]);
+      const __m256i mixed = _mm256_and_si256(
+          lerp_words(lerp_words(ch[0], ch[1], wx), lerp_words(ch[2], ch[3], wx), vy), low[i]);
+      px = _mm256_or_si256(px, _mm256_sll_epi16(_mm256_srl_epi16(mixed, drop[i]), place[i]));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), _mm256_permute4x64_epi64(px, 0xD8));
+  }
+}
+#endif
+
 struct ColumnPlan {
   struct Run {
     int32_t kind = 0, from = 0, n = 0;
@@ -2293,6 +2356,7 @@ class Runner {
   void pixels(const int32_t rect[4], const int32_t dp[3], const int32_t sp[3], uint8_t* const ds[3],
               uint8_t* const sb[3]) const {
     if (scaled_yuv_to_rgb(rect, dp, sp, ds, sb)) return;
+    if (scaled_rgb_to_rgb(rect, dp, sp, ds, sb)) return;
     for (int32_t y = rect[1]; y < rect[3]; ++y)
       for (int32_t x = rect[0]; x < rect[2]; ++x) {
         Pixel px{};
@@ -2992,6 +3056,111 @@ class Runner {
           for (int32_t i = 0; i < 3; ++i) px |= (ch[i] >> drop[i]) << place[i];
         store(at, bytes, px);
       }
+    }
+    return true;
+  }
+
+  // Scaled RGB into RGB (a picture fitted into a window): sample()'s taps,
+  // channels, steps and masks and pack_rgb()'s placing, with the columns'
+  // taps worked out once for the band and each row's once for its pixels.
+  bool scaled_rgb_to_rgb(const int32_t rect[4], const int32_t dp[3], const int32_t sp[3],
+                         uint8_t* const ds[3], uint8_t* const sb[3]) const {
+    const SubBlitter& s = *s_;
+    const BlitDescription& d = r_.d;
+    const int32_t srcBytes = (d.srcLayout.bitsPerPixel + 7) / 8, bytes = dst_bytes();
+    if (g_fastPaths.load(std::memory_order_relaxed) == 0 || r_.direction != kBlitRgbToRgb ||
+        st_.palette || r_.srcSwap || r_.dstSwap || !ds[0] || !sb[0] || r_.dstPlanes != 1 ||
+        s.dstHFactor[0] != 1 || s.dstVFactor[0] != 1 || srcBytes < 2 || srcBytes > 4 || bytes < 2 ||
+        bytes > 4)
+      return false;
+    // Without repacking the top-left sample passes whole, as pack_rgb() has it.
+    const bool raw = !r_.needsRepack || d.dstBits[0] == 0 || d.dstBits[1] == 0 || d.dstBits[2] == 0;
+    int32_t mask[3] = {}, down[3] = {}, low[3] = {}, drop[3] = {}, place[3] = {};
+    for (int32_t i = 0; i < 3 && !raw; ++i) {
+      const int32_t m = 2 - i;  // channel i comes from mask 2 - i
+      const int32_t bits = d.srcBits[m], out = d.dstBits[m];
+      if (bits < 0 || bits > 16 || out > 8 || r_.producedBits[i] != 8) return false;
+      mask[i] = bits ? ((1 << bits) - 1) << d.srcShift[m] : 0;
+      down[i] = d.srcShift[m] + bits - 8;
+      low[i] = bits > 0 && bits < 8 ? (0xFF << (8 - bits)) & 0xFF : 0xFF;
+      drop[i] = 8 - out;
+      place[i] = d.dstShift[m];
+    }
+    const int32_t width = rect[2] - rect[0], rows = rect[3] - rect[1];
+    if (width <= 0 || rows <= 0) return true;
+    // Per column: both samples' byte offsets and the fraction.
+    thread_local std::vector<int32_t> cols;
+    cols.resize(static_cast<size_t>(width) * 3);
+    int32_t* const ca = cols.data();
+    int32_t* const cb = ca + width;
+    int32_t* const cw = cb + width;
+    const int64_t step = s.src.step[0];
+    for (int32_t u = 0; u < width; ++u) {
+      const Tap tx = tap_x(rect[0] + u);
+      ca[u] = static_cast<int32_t>(tx.at * step);
+      cb[u] = static_cast<int32_t>(tx.next * step);
+      cw[u] = tx.weight;
+    }
+    // (the start pointer already faces mirrored rows: the pitch is negated)
+    const int64_t colStride = s.mirrorColumns ? -s.dstStep[0] : s.dstStep[0];
+    const int64_t du = s.transpose ? dp[0] : colStride, dv = s.transpose ? colStride : dp[0];
+    auto channel = [&](uint32_t v, int32_t i) {
+      const uint32_t c = v & static_cast<uint32_t>(mask[i]);
+      return static_cast<int32_t>(down[i] >= 0 ? c >> down[i] : c << -down[i]);
+    };
+    auto pixel = [&](const uint8_t* top, const uint8_t* bottom, int32_t u, int32_t wy) {
+      const uint32_t q0 = load(top + ca[u], srcBytes);
+      if (raw) return q0;
+      const uint32_t q1 = load(top + cb[u], srcBytes);
+      const uint32_t q2 = load(bottom + ca[u], srcBytes), q3 = load(bottom + cb[u], srcBytes);
+      uint32_t px = 0;
+      for (int32_t i = 0; i < 3; ++i) {
+        const int32_t upper = lerp16(channel(q0, i), channel(q1, i), cw[u]);
+        const int32_t lower = lerp16(channel(q2, i), channel(q3, i), cw[u]);
+        const int32_t mixed = lerp16(upper, lower, wy) & low[i];
+        px |= (static_cast<uint32_t>(mixed) >> drop[i]) << place[i];
+      }
+      return px;
+    };
+    int32_t lanes = 0;  // the vector rows' columns, from the first
+#ifdef TREK_BLIT_AVX2
+    thread_local std::vector<uint16_t> line;
+    Rgb16Lanes k{};
+    // 16 bits in and out: the columns whose second sample is the next pixel
+    // (or whose fraction is 0) and whose 32 bits end inside the clip.
+    if (g_fastPaths.load(std::memory_order_relaxed) >= 3 && __builtin_cpu_supports("avx2") &&
+        !raw && srcBytes == 2 && bytes == 2 && step == 2 && s.srcRect[0] >= 0 &&
+        s.srcRect[1] >= 0 && s.srcRect[2] <= INT32_MAX / 2) {
+      const int32_t end = 2 * (s.srcRect[2] - 1);
+      while (lanes < width && (cb[lanes] == ca[lanes] + 2 || cw[lanes] == 0) && ca[lanes] < end)
+        ++lanes;
+      lanes = lanes / 16 * 16;
+      for (int32_t i = 0; i < 3; ++i) {
+        k.mask[i] = mask[i], k.right[i] = std::max(down[i], 0), k.left[i] = std::max(-down[i], 0);
+        k.low[i] = low[i], k.drop[i] = drop[i], k.place[i] = place[i];
+      }
+      line.resize(static_cast<size_t>(width));
+    }
+#endif
+    for (int32_t v = 0; v < rows; ++v) {
+      const Tap ty = tap_y(rect[1] + v);
+      const uint8_t* top = sb[0] + static_cast<int64_t>(ty.at) * sp[0];
+      const uint8_t* bottom = sb[0] + static_cast<int64_t>(ty.next) * sp[0];
+      uint8_t* const row = ds[0] + dv * v;
+      int32_t u = 0;
+#ifdef TREK_BLIT_AVX2
+      if (lanes) {
+        rgb16_rows_avx2(k, top, bottom, ca, cw, ty.weight, lanes, line.data());
+        if (du == 2) {
+          std::memcpy(row, line.data(), 2 * static_cast<size_t>(lanes));
+        } else {
+          // (x86 only: its stores are little-endian.)
+          for (int32_t c = 0; c < lanes; ++c) std::memcpy(row + du * c, &line[c], 2);
+        }
+        u = lanes;
+      }
+#endif
+      for (; u < width; ++u) store(row + du * u, bytes, pixel(top, bottom, u, ty.weight));
     }
     return true;
   }

@@ -25,9 +25,6 @@ int AmrEncSetParam(AmrConverter* converter, int id, const int32_t* value) {
   } else {
     const int64_t d = 102 - v;
     e->silenceThreshold = int32_t(INT32_MAX / (d * d * d));
-    // The coder's detector has no adjustable threshold: these levels act
-    // as the standard one, with SID frames.
-    e->sidFrames = 1;
   }
   if (e->silenceThreshold > 0 && e->speechCoder) {
     Encoder_Interface_exit(e->speechCoder);

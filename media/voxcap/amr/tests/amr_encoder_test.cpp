@@ -249,6 +249,49 @@ TEST(AmrEncoder, DtxLevels) {
     EXPECT_EQ(AmrEncSetParam(nullptr, AmrParamDtxLevel, &v), kAmrParamRefused);
     AmrEncDestroy(&e);
   }
+  // Levels other than 0, 50 and 100 send no SID frames; a frame at most
+  // as loud as the level's threshold is NO_DATA from the first one on,
+  // louder speech is coded as the standard encoder codes it. A 440 Hz tone
+  // of amplitude a has a detector power of about 40 a^2.
+  {
+    const struct {
+      int32_t level;
+      double quiet;  // below the level's threshold
+    } rows[] = {{25, 6}, {75, 35}};
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.level);
+      AmrEncState* e = nullptr;
+      ASSERT_EQ(AmrEncCreate(&e, 1), 0);
+      AmrConverter c{e};
+      ASSERT_EQ(AmrEncSetParam(&c, AmrParamDtxLevel, &row.level), 0);
+      EXPECT_EQ(AmrEncSidFrames(e), 0);
+      const Pcm quiet = Sine(12, 440, row.quiet);
+      const Pcm loud = Chirp(20);
+      const Coded r = Encode(e, Cat({quiet, loud, Silence(40)}), 7);
+      for (size_t i = 0; i < 12; ++i) EXPECT_EQ(r.frames[i], Frame{0x7C}) << i;
+      const std::vector<Frame> ref = Reference(Cat({quiet, loud}), 7, 1);
+      for (size_t i = 14; i < 32; ++i) EXPECT_EQ(r.frames[i], ref[i]) << i;
+      size_t noData = 0;
+      for (size_t i = 32; i < r.frames.size(); ++i) {
+        EXPECT_NE(r.frames[i].size(), 6u) << "no SID frame at " << i;
+        noData += r.frames[i] == Frame{0x7C};
+      }
+      EXPECT_GE(noData, 40u - 8u) << "the silence after the hangover";
+      AmrEncDestroy(&e);
+    }
+    // The standard detector codes the same quiet tone as speech first, and
+    // so does level 75 a tone just above its threshold (109103).
+    const Coded standard = EncodeNew(Sine(12, 440, 35), 7, 1);
+    EXPECT_NE(standard.frames[0], Frame{0x7C});
+    AmrEncState* e = nullptr;
+    ASSERT_EQ(AmrEncCreate(&e, 1), 0);
+    AmrConverter c{e};
+    const int32_t level = 75;
+    ASSERT_EQ(AmrEncSetParam(&c, AmrParamDtxLevel, &level), 0);
+    const Pcm above = Sine(4, 440, 70);
+    EXPECT_EQ(Encode(e, above, 7).frames, Reference(above, 7, 1));
+    AmrEncDestroy(&e);
+  }
   // Without DTX: refused, the output unchanged.
   {
     AmrEncState* e = nullptr;

@@ -258,8 +258,9 @@ TEST_F(VoxcapHostTest, SpeechBecomesAacMp4And3gpFilesThatToolsRead) {
   }
 }
 
-// The device's rates: a lower one is recorded as if it were 16000 Hz; a
-// device with only higher rates cannot record.
+// The device's rates: a lower one is stretched to the requested 16000 Hz,
+// so the file lasts as long as the sound heard; a device with only higher
+// rates cannot record.
 TEST_F(VoxcapHostTest, ADeviceWithOnlyALowerRateRecordsAndOneWithHigherRatesFails) {
   const auto& v = Voxcap();
   ASSERT_EQ(v.init(window_), 1);
@@ -270,8 +271,8 @@ TEST_F(VoxcapHostTest, ADeviceWithOnlyALowerRateRecordsAndOneWithHigherRatesFail
   const AdtsScan s = ScanAdts(ReadHostFile(Host("SDMMC/low.aac")));
   EXPECT_TRUE(s.wholeFile);
   EXPECT_TRUE(s.allMono16k) << "stamped as the requested 16000 Hz";
-  // 2 s of 8000 Hz sound count as 1 s of 16000 Hz sound.
-  EXPECT_NEAR(double(s.frames) * 1024 / 16000, 1.0, 0.15);
+  // 2 s of 8000 Hz sound make 2 s of 16000 Hz sound, not 1 s played fast.
+  EXPECT_NEAR(double(s.frames) * 1024 / 16000, 2.0, 0.15);
 
   ASSERT_EQ(v.init(window_), 1);
   ce::audio::set_wave_in_formats({22050, 44100, 48000});

@@ -48,6 +48,9 @@ class CScreenFlowMap {
   // through consecutive key-3 entries.
   virtual int ScreenForKey(int32_t key);
   virtual int Hook() { return 0; }
+  // The next NextScreen without force looks its screen up again.
+  void ClearCurrentKeyTable() { m_current = nullptr; }
+  bool HasCurrentKeyTable() const { return m_current != nullptr; }
 
  protected:
   const FlowScreenEntry* m_tableA = nullptr;

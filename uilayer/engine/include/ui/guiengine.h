@@ -69,6 +69,10 @@ class CGuiEngine {
   using ControllerMaker =
       std::function<std::unique_ptr<UiScreenController>(CScreenManager*, CScreenFlowMap*)>;
   void SetControllerMaker(ControllerMaker maker) { m_makeController = std::move(maker); }
+  // Makes the application's root window over the kit's presentation
+  // manager in SetUp; without one (or when it makes none) the plain root.
+  using RootMaker = std::function<std::unique_ptr<CUiRootWindow>(PegPresentationManager*)>;
+  void SetRootMaker(RootMaker maker) { m_makeRoot = std::move(maker); }
   // Borrowed; handed to the root by SetUp.
   void SetAppearance(const uint32_t* words) { m_appearance = words; }
 
@@ -113,6 +117,7 @@ class CGuiEngine {
   std::unique_ptr<CUiRootWindow> m_rootWindow;
   std::unique_ptr<UiScreenController> m_controller;
   ControllerMaker m_makeController;
+  RootMaker m_makeRoot;
   const uint32_t* m_appearance = nullptr;
   std::vector<PegResourceRecord*> m_resources;
   std::unique_ptr<CImagePack> m_pack;

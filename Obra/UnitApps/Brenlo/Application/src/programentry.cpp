@@ -334,6 +334,7 @@ int RunTrekmoorSteps(HINSTANCE instance, const WCHAR* commandLine) {
     gui->SetLayoutReader(g_reader.object);
     gui->SetScreenFlowMap(g_flowMap.object);
     gui->SetControllerMaker(MakeScreenController);
+    gui->SetRootMaker(MakeAppRootWindow);
     gui->AddFactory(&WidgetFactory::Instance());
     gui->AddFactory(ControlFactory::Instance());
     gui->SetGraphicsPath(AppPaths::Instance()->graphics.c_str());

@@ -47,7 +47,7 @@ class CScreenController::Port : public PegThing {
   explicit Port(CScreenController* owner) : PegThing(kPegEmptyRect), m_owner(owner) {}
   int Message(const PegMessage& m) override {
     if (m.type != kMsgOpenScreenWindow) return PegThing::Message(m);
-    m_owner->OnOpenRequest(m);
+    m_owner->HandleOpenRequest(m);
     return 0;
   }
 
@@ -73,6 +73,22 @@ std::unique_ptr<UiScreenController> MakeScreenController(CScreenManager* screens
 
 CScreenController* GetScreenController() { return g_controller; }
 
+std::unique_ptr<CUiRootWindow> MakeAppRootWindow(PegPresentationManager* pm) {
+  return std::make_unique<CAppRootWindow>(pm);
+}
+
+int CAppRootWindow::DispatchTo(CUiObject*, CUiMessage& m) {
+  auto* controller = dynamic_cast<CScreenController*>(GetController());
+  if (!controller) return kUiNotHandled;
+  switch (m.GetType()) {
+    case kPegMsgKeyDown: return controller->HandleKey(m.GetParam()) ? 0 : kUiNotHandled;
+    case kMsgOpenScreenWindow:
+      if (const PegMessage* k = m.GetKitMessage()) controller->HandleOpenRequest(*k);
+      return 0;
+    default: return kUiNotHandled;
+  }
+}
+
 PegThing* OwnScreenWindow(PegThing* from) {
   CScreenController* c = GetScreenController();
   CUiPresentation* p = c ? c->Presentation() : nullptr;
@@ -90,8 +106,11 @@ void PostToOwnScreen(PegThing* from, uint16_t type, int16_t param) {
   q->Post(PegMessage(type, screen, param));
 }
 
-int CScreenController::Attach(CUiRootWindow*) {
+int CScreenController::Attach(CUiRootWindow* root) {
   if (!EnsureObjectMap()) return 0;
+  // The application's root opens the requested screens; a plain one
+  // leaves them to the port.
+  m_requestTarget = dynamic_cast<CAppRootWindow*>(root) ? root->GetKitObject() : nullptr;
   if (CGuiEngine* e = CGuiEngine::Instance(); e && e->GetScreenFlowMap())
     m_flowMap = e->GetScreenFlowMap();
   return 1;
@@ -152,7 +171,8 @@ bool CScreenController::OpenScreen(int id, int single, void* payload) {
     }
   const int32_t serial = ++m_serial;
   m_pending[serial] = Pending{static_cast<uint16_t>(id), frame};
-  PegMessage m(kMsgOpenScreenWindow, m_port.get(), static_cast<SHORT>(id));
+  PegThing* to = m_requestTarget ? m_requestTarget : m_port.get();
+  PegMessage m(kMsgOpenScreenWindow, to, static_cast<SHORT>(id));
   if (auto* from = static_cast<CUiWindow*>(payload)) m.source = from->GetKitObject();
   m.words[0] = serial;
   PegMessageQueue* q = PegThing::MessageQueue();
@@ -163,7 +183,7 @@ bool CScreenController::OpenScreen(int id, int single, void* payload) {
   return true;
 }
 
-void CScreenController::OnOpenRequest(const PegMessage& m) {
+void CScreenController::HandleOpenRequest(const PegMessage& m) {
   auto it = m_pending.find(m.words[0]);
   if (it == m_pending.end()) return;
   const Pending request = it->second;
@@ -250,7 +270,9 @@ CUiObject* CScreenController::FindReturnWindow(uint16_t id) const {
 
 bool CScreenController::HandleKey(int32_t key) {
   const int id = m_flowMap ? m_flowMap->ScreenForKey(key) : -1;
-  return id >= 0 && OpenScreen(id, 0, nullptr);
+  if (id < 0 || !OpenScreen(id, 0, nullptr)) return false;
+  m_flowMap->ClearCurrentKeyTable();
+  return true;
 }
 
 bool CScreenController::FlowTransition(CScreenWindow* from, CUiMessage& m) {
@@ -498,6 +520,7 @@ int CScreenWindow::Message(CUiMessage& m) {
     case kMsgOpenByKey: {
       CScreenFlowMap* map = m_controller ? m_controller->GetScreenFlowMap() : nullptr;
       const int id = map ? map->ScreenForKey(m.GetParam()) : -1;
+      if (map) map->ClearCurrentKeyTable();
       return id >= 0 && m_controller->OpenScreen(id, 1, nullptr) ? 0 : kUiNotHandled;
     }
     default: return PassOn(m);

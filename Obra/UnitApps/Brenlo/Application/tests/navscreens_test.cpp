@@ -150,6 +150,7 @@ class Screens : public ::testing::Test {
       e->SetLayoutReader(m_reader.get());
       e->SetScreenFlowMap(&m_flow);
       e->SetControllerMaker(MakeScreenController);
+      e->SetRootMaker(MakeAppRootWindow);
       e->AddFactory(&WidgetFactory::Instance());
       e->AddFactory(ControlFactory::Instance());
       e->SetUp(false);

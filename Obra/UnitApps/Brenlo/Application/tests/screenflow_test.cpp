@@ -306,6 +306,22 @@ TEST_F(Screens, EachOpenRequestKeepsItsOwnRecord) {
   EXPECT_EQ(host.TopRect(), (PegRect{20, 60, 219, 200}));
 }
 
+TEST_F(Screens, TheRootOpensTheHotKeysScreenOfAKeyNoScreenTook) {
+  CAppScreenFlowMap map(1);
+  Host host(&map, &MainPages());
+  FlowRequest request;
+  ASSERT_EQ(map.NextScreen(95, 1002, &request, true), 95);
+  ASSERT_TRUE(map.HasCurrentKeyTable());
+  // Hot key 24 opens screen 2 through the root's open request; the flow
+  // map looks its next screen up afresh.
+  host.Post(screentest::kRootKey, 24, 0);
+  EXPECT_EQ(host.Stack(), (std::vector<int>{2, 23}));
+  EXPECT_FALSE(map.HasCurrentKeyTable());
+  // A key without a screen is left to the kit and opens nothing.
+  host.Post(screentest::kRootKey, 77, 0);
+  EXPECT_EQ(host.Stack(), (std::vector<int>{2, 23}));
+}
+
 TEST_F(Screens, DialogsEndWithTheTappedControlOrThreeForCancel) {
   CAppScreenFlowMap map(1);
   Host host(&map, &MainPages());

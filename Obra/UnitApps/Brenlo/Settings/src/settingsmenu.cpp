@@ -5,6 +5,7 @@
 #include "deckapp/deckapp.h"
 #include "navscreens/navmenus.h"
 #include "peg/pegkit.h"
+#include "peg/pegstring.h"
 #include "settings/versioninfo.h"
 
 namespace {
@@ -13,6 +14,7 @@ namespace {
 // Watches which screen is on top: the kit tells a screen's control
 // nothing when another screen covers it.
 constexpr WORD kCoverTimer = 3162;
+constexpr WORD kTitleText = 884;
 constexpr int32_t kShellMemory = 4, kShellConnectivity = 1, kShellAbout = 2, kShellDiagnostics = 6;
 
 MadeControl MakeMenu(const ControlArgs& a) {
@@ -27,7 +29,10 @@ CSettingsMenu::CSettingsMenu(uint16_t id, const PegRect& rect, ovnCNamedObjectMa
 
 bool CSettingsMenu::CreateChildren() {
   if (!LoadChildren()) return false;
-  SetTitle(u"Settings");
+  // UI string 884 in the current language; the English text before the
+  // program's table is there.
+  const WCHAR* title = PegLookupString(kTitleText);
+  SetTitle(title != nullptr && *title != 0 ? title : u"Settings");
   // The rows are the kit's moves between the linked ends.
   for (WORD item : {kNavigation, kVolumeBrightness, kMemory, kConnectivity, kAbout, kDiagnostics})
     if (PegThing* row = Find(item, false)) row->AddStatus(kPegStatFocusBits);

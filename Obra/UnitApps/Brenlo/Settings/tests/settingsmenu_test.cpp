@@ -17,6 +17,8 @@
 #include "profilestage.h"
 #include "settingsstage.h"
 #include "peg/pegkit.h"
+#include "peg/pegresource.h"
+#include "peg/pegstring.h"
 #include "settings/navfields.h"
 #include "ui/guiengine.h"
 #include "ui/widgetbuilders.h"
@@ -104,6 +106,29 @@ TEST_F(SettingsMenu, AScreenItDidNotOpenClosesItOneItOpenedDoesNot) {
   stack = host.Stack();
   EXPECT_EQ(stack.front(), 79);
   EXPECT_EQ(std::count(stack.begin(), stack.end(), 35), 0);
+}
+
+// The toolbar title is UI string 884 in the current language.
+TEST_F(SettingsMenu, TheTitleIsTheUiStringOfTheCurrentLanguage) {
+  static const WORD ids[] = {884};
+  static const WCHAR* const texts[] = {u"Settings", u"Parametres"};
+  static const PegStringTable table{ids, texts, 1, 2};
+  PegAddStringTable(&table);
+  PegSetLanguage(1);
+  CAppScreenFlowMap map;
+  Host host(&map, &AppLayouts());
+  host.Post(screentest::kOpen, 35, 0);
+  PegSetLanguage(0);
+  ASSERT_EQ(host.Stack().front(), 35);
+  CSettingsMenu* menu = nullptr;
+  for (PegThing* s = PegKit::Current()->Presentation().First(); s && !menu; s = s->Next()) {
+    if (s->Id() != 35) continue;
+    menu = dynamic_cast<CSettingsMenu*>(s);
+    for (PegThing* c = s->First(); c && !menu; c = c->Next())
+      menu = dynamic_cast<CSettingsMenu*>(c);
+  }
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->Title(), u"Parametres");
 }
 
 }  // namespace

@@ -210,6 +210,8 @@ class PlatformAudiouInput {
  private:
   static void Client(const uint8_t* data, uint32_t length, int32_t kind, void* user);
   int32_t DoAudioEditProcess(const uint8_t* data, uint32_t length);
+  // The device's frames stretched to the requested rate into stretched_.
+  void Stretch(const uint8_t* data, uint32_t length);
 
   CAudioInput* device_in_ = nullptr;
   CMediaClock* clock_ = nullptr;
@@ -219,6 +221,12 @@ class PlatformAudiouInput {
   uint32_t device_[5] = {};  // delivery, channels, bits, word, rate
   AudioParams request_{};
   uint32_t deviceChannels_ = 0, requestedChannels_ = 0;
+  // Where the next stretched frame falls, in 1/requested-rate device
+  // frames after the last frame of the previous buffer, and that frame.
+  std::vector<uint8_t> stretched_;
+  uint64_t stretchPhase_ = 0;
+  int32_t stretchLast_[2] = {};
+  bool stretching_ = false;
 };
 
 // ---- file writers ('muxr') ----------------------------------------------------------

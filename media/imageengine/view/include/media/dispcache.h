@@ -19,6 +19,7 @@
 #include "media/imgsession.h"
 #include "media/sysfile.h"
 #include "media/systimer.h"
+#include "media/thumbfactory.h"
 
 constexpr int32_t kZoomFit = -15;
 constexpr int32_t kZoomFill = -14;
@@ -74,8 +75,16 @@ class CIV3DispCacheMan {
   // by OpenWhole.
   int32_t Open(ImageFrame* composition, SysFile* stream, const DispCacheLoader* loader,
                int32_t index, int32_t mode);
-  // Other picture types: decoded whole (the stream stays the caller's).
+  // Other picture types: a thumbnail generator for the file type, started
+  // here on a copy of the stream (which stays the caller's) and stepped by
+  // the render; 3 when no generator takes the type.
   int32_t OpenWhole(SysFile* stream, int32_t fileType, int32_t code);
+  // The file type the view found for the item (1 BMP, 2 JPEG, 8 PNG, 32
+  // WBMP; 0 unknown).
+  void SetFileType(int32_t type) { fileType_ = type; }
+  int32_t FileType() const { return fileType_; }
+  // The format the generator made the current picture in (0 before).
+  uint32_t GeneratedFormat() const { return generatedFormat_; }
   int32_t Close();
   int32_t SetZoom(int32_t mode, int32_t value, const int32_t* anchor);
   int32_t Rezoom();
@@ -178,6 +187,9 @@ class CIV3DispCacheMan {
   bool zoomIn_ = false, forced_ = false;
   Level levels_[6] = {};
 
+  int32_t GeneratorStep();
+  void ReleaseGenerator();
+
   SysFile* stream_ = nullptr;
   int64_t streamBytes_ = 0;  // the budget the stream's memory copy took
   ImgDecSession* session_ = nullptr;
@@ -193,6 +205,10 @@ class CIV3DispCacheMan {
   ImageFrame* turned_ = nullptr;  // the level frame in display orientation
   ImageFrame* snapshot_ = nullptr;
   ImageFrame* whole_ = nullptr;  // non-JPEG pictures, stored orientation
+  CTGFactory factory_;
+  void* generator_ = nullptr;  // running for a non-JPEG picture
+  bool other_ = false;         // the picture is not JPEG
+  uint32_t generatedFormat_ = 0;
 
   int32_t previewLevel_ = 3, bandRows_ = 16;
   int32_t targetLevel_ = 0;

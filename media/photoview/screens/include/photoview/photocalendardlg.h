@@ -63,6 +63,9 @@ class PhotoCalendarDlg : public SimpleDialog, public IMediaQueryListener, public
   void OnKey9Down() override { EndDialog(2); }
   int32_t OnDraw(HDC dc, PAINTSTRUCT* ps) override;
   LRESULT OnLanguageChanged(LPARAM module) override;
+  // The kit's graphics hooks, as on the photo list.
+  LRESULT OnHidden() override;
+  LRESULT OnShown() override;
 
   void OnResultChanged(CMPtrArray* collection, int32_t count) override;
 
@@ -73,6 +76,8 @@ class PhotoCalendarDlg : public SimpleDialog, public IMediaQueryListener, public
 
   // What the photo list reads after the run.
   int32_t MarkMode() const { return m_markMode; }
+  // The menu's mark mode: days are marked, none yet.
+  void EnterMarkMode();
   const std::vector<PvDate>& MarkedDays() const { return m_marked; }
   PhotoCalendar* Grid() const { return m_calendar.get(); }
   int32_t MonthCount() const { return m_monthCount; }

@@ -36,6 +36,10 @@ class PhotoListDlg : public SimpleDialog, public IMediaQueryListener, public PvD
   void OnCardRemoved(int32_t) override;
   int32_t OnDraw(HDC dc, PAINTSTRUCT* ps) override;
   LRESULT OnLanguageChanged(LPARAM module) override;
+  // The kit's graphics hooks: the controls' buffers go while another
+  // screen covers this one and come back, drawn again, after it.
+  LRESULT OnHidden() override;
+  LRESULT OnShown() override;
 
   void OnResultChanged(CMPtrArray* collection, int32_t count) override;
 

@@ -21,6 +21,12 @@ struct AmrConverter {
 };
 
 // Level 0..100 at *value: 0 never silence, 100 every frame NO_DATA, 50 the
-// standard detector with SID frames; others are stored and act as 50.
+// standard detector with SID frames. The others send no SID frames: a frame
+// whose detector power is at most the level's threshold is NO_DATA at
+// once, and so is every silence frame of the standard detector. opencore
+// keeps its detector's own low-power test and DTX hangover, so a frame
+// above the threshold but quieter than the standard 15000 is still judged
+// by the standard detector, and the hangover frames before silence are
+// still coded as speech.
 // 0, or 1000 (null handle or value, another id, an encoder without DTX).
 int AmrEncSetParam(AmrConverter* converter, int id, const int32_t* value);

@@ -80,6 +80,7 @@ constexpr uint16_t kQuestionBox = 59, kNoticeBox = 60, kBoxText = 302;
 constexpr WORD kMsgFlowEvent = 0x4005;
 constexpr int32_t kDuplicateKey = -65583;
 constexpr uint16_t kMapScreen = 23;
+constexpr SHORT kMenuKey = 30;
 constexpr uint16_t kLightPageImage = 439;  // images.bin: the light page
 constexpr int32_t kNameChars = 50;
 
@@ -734,11 +735,16 @@ bool CItemInfoPage::SaveClicked() {
     return false;
   }
   const bool forMedia = m_mode == kMediaItem;
+  // Read before the screens close: closing ends the edit and clears the slot.
+  const bool menuKey = MenuKeyAfterSave();
   if (!Save()) return false;
-  // The media application waits for the position of its photo's waypoint.
-  if (forMedia) SendCurrentPositionToMediaApp(kMediaPositionCode);
   if (CScreenManager* sm = CGuiEngine::Instance()->GetScreenManager())
     CScreenManager::CloseScreensUntil(sm->GetPresentationManager(), kMapScreen);
+  if (menuKey)
+    if (PegMessageQueue* q = PegThing::MessageQueue())
+      q->Post(PegMessage(kPegMsgKeyDown, nullptr, kMenuKey));
+  // The media application waits for the position of its photo's waypoint.
+  if (forMedia) SendCurrentPositionToMediaApp(kMediaPositionCode);
   return true;
 }
 

@@ -68,6 +68,7 @@ bool CWaypointEditor::CreateChildren() {
 }
 
 CItemEditData& CWaypointEditor::Data() const { return GetEditedItemSlot().holder.GetData(); }
+bool CWaypointEditor::MenuKeyAfterSave() const { return !GetEditedItemSlot().marked; }
 int32_t& CWaypointEditor::SlotMode() const { return GetEditedItemSlot().editMode; }
 bool CWaypointEditor::HasItem() const { return GetEditedItemSlot().holder.GetItem() != nullptr; }
 std::u16string& CWaypointEditor::NameOf(CItemEditData& d) const { return d.name; }

@@ -127,7 +127,8 @@ TEST_F(GeocacheEditor, RatingsHiderAndDetailsAreStoredAndShownAgain) {
   Host::Script("snap editors_geocache_details");
   ShowPage(0);
   Host::Script(TapOn(Editor(), CItemInfoPage::kSave));
-  EXPECT_EQ(host.Stack(), (std::vector<int>{23}));
+  // Down to the map, which then hears the menu key (the main menu opens).
+  EXPECT_EQ(host.Stack(), (std::vector<int>{1, 23}));
   ASSERT_EQ(CGeocacheNameCache::Instance().Count(), 1u);
 
   // A second screen over the stored geocache, read back from the store,
@@ -171,7 +172,7 @@ TEST_F(GeocacheEditor, ANameAnotherGeocacheHasIsKeptUnderItsOwnIdentifier) {
   host.Drawn();
   Host::Script(TapOn(Editor(), CItemInfoPage::kSave));
   EXPECT_EQ(Host::Joined(host.Drawn()).find(u"already exists"), std::u16string::npos);
-  EXPECT_EQ(host.Stack(), (std::vector<int>{23}));
+  EXPECT_EQ(host.Stack(), (std::vector<int>{1, 23}));
   CGeocacheNameCache::Instance().Clear();
   CGeocacheNameCache::Instance().Load();
   const std::vector<std::u16string> keys = CGeocacheNameCache::Instance().KeysWithPrefix(u"");

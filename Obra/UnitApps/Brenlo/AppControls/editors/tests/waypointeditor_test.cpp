@@ -111,7 +111,9 @@ TEST_F(WaypointEditor, SaveWritesTheNewWaypointAndTheScreensCloseToTheMap) {
   EXPECT_TRUE(Host::Has(drawn, u"1420"));
   Host::Script("snap editors_waypoint_info_new");
   Host::Script(TapOn(kSave));
-  EXPECT_EQ(host.Stack(), (std::vector<int>{23}));
+  // Down to the map, which then hears the menu key: the main menu opens
+  // over it, where Create From was started.
+  EXPECT_EQ(host.Stack(), (std::vector<int>{1, 23}));
   const WaypointRecord stored = Stored(u"WP0001");
   ASSERT_FALSE(stored.IsNull());
   EXPECT_EQ(CWaypointNameCache::Instance().Count(), 1u);
@@ -169,7 +171,7 @@ TEST_F(WaypointEditor, ATakenNameIsRefusedAndEnteredAgainThenTheNewOneIsSaved) {
   Enter(host, u"Lake Shore");
   EXPECT_EQ(Editor()->Name(), u"Lake Shore");
   Host::Script(TapOn(kSave));
-  EXPECT_EQ(host.Stack(), (std::vector<int>{23}));
+  EXPECT_EQ(host.Stack(), (std::vector<int>{1, 23}));
   EXPECT_FALSE(Stored(u"Lake Shore").IsNull());
   EXPECT_EQ(CWaypointNameCache::Instance().Count(), 2u);
 }
@@ -206,8 +208,19 @@ TEST_F(WaypointEditor, WithoutAFixTheFirstSaveAsksForTheDateAndTheSecondSaves) {
   EXPECT_EQ(host.Stack().front(), 106);
   EXPECT_TRUE(Stored(u"WP0001").IsNull());
   Host::Script(TapOn(kSave));
-  EXPECT_EQ(host.Stack(), (std::vector<int>{23}));
+  EXPECT_EQ(host.Stack(), (std::vector<int>{1, 23}));
   EXPECT_FALSE(Stored(u"WP0001").IsNull());
+}
+
+TEST_F(WaypointEditor, AWaypointMarkedAtTheCurrentPositionStaysOnTheMapAfterItsSave) {
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  OpenNew(host);
+  screentest::RunOnUi([] { GetEditedItemSlot().marked = true; });
+  Host::Script(TapOn(kSave));
+  EXPECT_FALSE(Stored(u"WP0001").IsNull());
+  EXPECT_EQ(host.Stack(), (std::vector<int>{23}));
 }
 
 TEST_F(WaypointEditor, GoSavesShowsTheWayOnTheMapAndGuidesThereOnceTaken) {

@@ -80,7 +80,12 @@ int HandleMapKey(CMapWidget* widget, PegThing* control, MapKeyState* state, cons
                       key == kKeyEnter || PanDirection(key) != 0;
   if (listed != nullptr) *listed = mapKey;
   if (key == kPegKeyCancel) {
-    if (!widget->HasCursor()) return 0;
+    if (!widget->HasCursor()) {
+      // Without a map there is no cursor to hide, and a modal screen would
+      // keep the keys for good: ESC leaves it as with the cursor shown.
+      if (!widget->HasView() && state->mode != kMapModeMain) CloseWith(control, state, 1);
+      return 0;
+    }
     widget->LeaveCursorMode();
     if (state->mode == kMapModeMain)
       control->Invalidate();

@@ -38,6 +38,11 @@ bool StartsNoCase(const char* text, const char* prefix, size_t n) {
   return true;
 }
 
+bool SameNoCase(const char* a, const char* b) {
+  const size_t n = std::strlen(b);
+  return std::strlen(a) == n && StartsNoCase(a, b, n);
+}
+
 bool Key(const char* line, const char* key) { return StartsNoCase(line, key, std::strlen(key)); }
 
 // Copies at most `field - 1` characters.
@@ -65,7 +70,74 @@ void Notice(MapIniRecord* r, const char* text) {
   r->notice[n] = 0;
 }
 
+// The table of the image open on `f`, read from the file's start: up to
+// `most` entries, fewer when the file ends first. False for no header.
+bool ReadTable(FILE* f, int64_t most, std::vector<Entry>* table) {
+  uint8_t header[8];
+  table->clear();
+  if (std::fseek(f, 0, SEEK_SET) != 0 || std::fread(header, 1, 8, f) != 8) return false;
+  const auto n = static_cast<int32_t>(Le32(header));
+  for (int64_t i = 0; i < std::min<int64_t>(n, most); ++i) {
+    uint8_t e[24];
+    if (std::fread(e, 1, 24, f) != 24) break;
+    Entry x{};
+    std::memcpy(x.name, e, 8);
+    std::memcpy(x.ext, e + 9, 3);
+    x.offset = Le32(e + 16);
+    x.length = Le32(e + 20);
+    table->push_back(x);
+  }
+  return true;
+}
+
 }  // namespace
+
+bool CMapIniReader::ReadEntry(FILE* file, const char* entry, std::vector<uint8_t>* data) {
+  if (!file || !entry || !data) return false;
+  const char* dot = std::strchr(entry, '.');
+  if (!dot) return false;
+  char name[9] = {}, ext[4] = {};
+  std::memcpy(name, entry, std::min<size_t>(8, static_cast<size_t>(dot - entry)));
+  Put(ext, sizeof ext, dot + 1);
+  std::vector<Entry> table;
+  if (!ReadTable(file, kMaxEntries, &table)) return false;
+  for (const Entry& x : table) {
+    if (!SameNoCase(x.name, name) || !SameNoCase(x.ext, ext)) continue;
+    // A length the file cannot hold is a lying table, not a reason to
+    // ask for gigabytes.
+    if (std::fseek(file, 0, SEEK_END) != 0) return false;
+    const int64_t size = std::ftell(file);
+    if (size < 0 || uint64_t{x.offset} + x.length > static_cast<uint64_t>(size)) return false;
+    std::vector<uint8_t> bytes(x.length);
+    if (std::fseek(file, static_cast<int64_t>(x.offset), SEEK_SET) != 0 ||
+        std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
+      return false;
+    *data = std::move(bytes);
+    return true;
+  }
+  return false;
+}
+
+MapNavEntries CMapIniReader::FindNavEntries(FILE* file) {
+  MapNavEntries out;
+  std::vector<Entry> table;
+  if (!file || !ReadTable(file, 65535, &table)) {
+    if (file) std::fseek(file, 0, SEEK_SET);
+    return out;
+  }
+  for (const Entry& x : table) {
+    if (std::strcmp(x.name, "nav") != 0) continue;
+    if (std::strcmp(x.ext, "blu") == 0) {
+      out.bluOffset = x.offset;
+      out.bluLength = x.length;
+    } else if (std::strcmp(x.ext, "bl3") == 0) {
+      out.bl3Offset = x.offset;
+      out.bl3Length = x.length;
+    }
+  }
+  std::fseek(file, 0, SEEK_SET);
+  return out;
+}
 
 void CMapIniReader::Clear() {
   path[0] = '\0';

@@ -152,6 +152,7 @@ TEST_F(MapKeys, ModalScreensCloseOnEscAndPick) {
     SHORT key;
     bool cursor;
     int32_t result;  // 0: no close
+    bool view = true;
   };
   const Case cases[] = {
       {kMapModeShow, kPegKeyCancel, true, 1},
@@ -161,10 +162,15 @@ TEST_F(MapKeys, ModalScreensCloseOnEscAndPick) {
       {kMapModePick, 13, false, 2},
       {kMapModeShow, 13, true, 0},
       {kMapModeRegion, 13, true, 0},
+      // Without a map there is no cursor: ESC still leaves a modal screen.
+      {kMapModeMain, kPegKeyCancel, false, 0, false},
+      {kMapModeShow, kPegKeyCancel, false, 1, false},
+      {kMapModePick, kPegKeyCancel, false, 1, false},
   };
   for (const Case& c : cases) {
     m_state = MapKeyState{};
     m_state.mode = c.mode;
+    if (!c.view) m_widget->ReleaseView();
     if (c.cursor)
       m_widget->EnterCursorMode();
     else

@@ -261,4 +261,54 @@ TEST_F(MapIni, AnOpenStreamIsReadFromItsStartWhereverItStands) {
   std::fclose(f);
 }
 
+TEST_F(MapIni, InnerFilesByNameAndTheNavEntries) {
+  const std::string path = Write(Image({{"nav", "blu", "first"},
+                                        {"Topograp", "IMG", "contours"},
+                                        {"NAV", "bl3", "upper"},
+                                        {"nav", "bl3", "three"},
+                                        {"nav", "blu", "second!"},
+                                        {"far", "bin", "x", 1000}}));
+  FILE* f = ce_fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  // Read leaves the stream inside an inner file; the table is read again.
+  ASSERT_EQ(std::fseek(f, 200, SEEK_SET), 0);
+  struct Case {
+    const char* entry;
+    bool found;
+    std::string bytes;
+  } cases[] = {
+      {"topograp.img", true, "contours"},
+      {"topographic.img", true, "contours"},  // the name is cut to 8
+      {"nav.BLU", true, "first"},             // the first match
+      {"nav.bl", false, ""},
+      {"navblu", false, ""},
+      {"far.bin", false, ""},  // its bytes would lie past the end
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> data{1};
+    EXPECT_EQ(CMapIniReader::ReadEntry(f, c.entry, &data), c.found) << c.entry;
+    if (c.found) {
+      EXPECT_EQ(std::string(data.begin(), data.end()), c.bytes) << c.entry;
+    }
+  }
+  ASSERT_EQ(std::fseek(f, 77, SEEK_SET), 0);
+  const MapNavEntries nav = CMapIniReader::FindNavEntries(f);
+  EXPECT_EQ(std::ftell(f), 0);
+  // The last match of the exact names counts.
+  EXPECT_EQ(nav.bluLength, 7u);
+  EXPECT_EQ(nav.bl3Length, 5u);
+  std::vector<uint8_t> data;
+  ASSERT_EQ(std::fseek(f, nav.bl3Offset, SEEK_SET), 0);
+  data.resize(nav.bl3Length);
+  ASSERT_EQ(std::fread(data.data(), 1, data.size(), f), data.size());
+  EXPECT_EQ(std::string(data.begin(), data.end()), "three");
+  std::fclose(f);
+
+  f = ce_fopen(Write(Image({{"lay_info", "ini", "MAP_NAME=X\r\n"}})).c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  const MapNavEntries none = CMapIniReader::FindNavEntries(f);
+  EXPECT_EQ(none.bluOffset + none.bluLength + none.bl3Offset + none.bl3Length, 0u);
+  std::fclose(f);
+}
+
 }  // namespace

@@ -341,7 +341,8 @@ TEST_F(AddMedia, ANewPhotoOpensTheWaypointScreensAndSaveSendsItsPosition) {
   ASSERT_NE(save, nullptr);
   const PegRect r = save->Rect();
   Host::Script(Tap((r.left + r.right) / 2, (r.top + r.bottom) / 2));
-  EXPECT_EQ(host.Stack(), (std::vector<int>{23}));
+  // Down to the map, which hears the menu key (not a marked waypoint).
+  EXPECT_EQ(host.Stack(), (std::vector<int>{1, 23}));
   const std::vector<Got> got = Taken();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].code, 208u);

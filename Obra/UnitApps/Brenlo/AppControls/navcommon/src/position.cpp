@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "coords/intgeom.h"
 #include "ldp/ovnldpdata.h"
 #include "navcommon/savedsetting.h"
 #include "navcommon/usersettings.h"
@@ -57,6 +58,14 @@ bool GetCurrentPosition(PositionTriple* position, FILETIME* time) {
   if (time) *time = t;
   return true;
 }
+
+void GetCurrentOrDefaultPosition(PositionTriple* out) {
+  if (out == nullptr) return;
+  const CPositionKeeper* keeper = CPositionKeeper::Instance();
+  if (keeper == nullptr || !keeper->LastPosition(out, nullptr)) *out = kDefaultPosition;
+}
+
+int32_t GetPositionDistance(kxPosition_t a, kxPosition_t b) { return ovnPositionDistance(a, b); }
 
 int32_t RoundToMapUnit(double v) {
   const double x = v * 100000 + 0.5;

@@ -233,6 +233,23 @@ TEST_F(PositionKeeper, CurrentPositionByModeFixAndSavedSettings) {
   }
 }
 
+TEST_F(PositionKeeper, CurrentOrDefaultIsTheLastValidFixElseTheDefault) {
+  m_engine.Start(true);
+  PositionTriple p{1, 2, 3};
+  GetCurrentOrDefaultPosition(&p);  // no keeper
+  EXPECT_DOUBLE_EQ(p.longitude, kDefaultPosition.longitude);
+  CPositionKeeper::Start();
+  navtest::FakeProvider* gps = m_engine.Provider();
+  gps->Publish(kLon, kLat, kAlt, OVN_FIX_STATE_LOST);
+  GetCurrentOrDefaultPosition(&p);
+  EXPECT_DOUBLE_EQ(p.latitude, kDefaultPosition.latitude);
+  gps->Publish(kLon, kLat, kAlt, OVN_FIX_STATE_VALID);
+  gps->Publish(0.0, 0.0, 0.0, OVN_FIX_STATE_LOST);
+  GetCurrentOrDefaultPosition(&p);
+  EXPECT_DOUBLE_EQ(p.longitude, kLon);
+  EXPECT_DOUBLE_EQ(p.latitude, kLat);
+}
+
 TEST(RoundToMapUnit, HalvesRoundUpward) {
   struct Case {
     double degrees;

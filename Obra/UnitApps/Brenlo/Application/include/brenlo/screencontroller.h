@@ -1,11 +1,13 @@
 // The screen controller: opens the application's screens by id with the
 // rectangle and flags of their layout records, loads each screen's
 // controls from its layout, moves between screens through the flow map
-// when a screen reports an event, and shows dialogs modally. The kit's
-// presentation manager is not subclassed here, so the root window's part
-// (hot keys, the deferred open request) is played by the controller: a
-// screen hands keys it does not use to HandleKey first, and open requests
-// are posted to the controller's own kit port. UI thread only.
+// when a screen reports an event, and shows dialogs modally. The
+// application's root window (CAppRootWindow) takes the keys that reach the
+// presentation and the deferred open requests; the kit hands a key to the
+// focused control, not to the presentation first, so a screen also hands
+// the keys it does not use to HandleKey. Without that root (a controller
+// attached to a plain one) open requests go to the controller's own kit
+// port. UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -60,8 +62,12 @@ class CScreenController : public UiScreenController {
   int ShowScreenModal(uint16_t id);
   bool GetScreenRecord(uint16_t id, LayoutFrame* out) const;
 
-  // The root's key handling: a hot key that opens a screen is consumed.
+  // The root's key handling: a hot key that opens a screen is consumed,
+  // and the flow map then looks its next screen up afresh.
   bool HandleKey(int32_t key);
+  // Opens the screen of a posted open request (message 0x400D: its source
+  // the parent window, its first word the request).
+  void HandleOpenRequest(const PegMessage& m);
   // The transition of screen window `from` on a clicked control or a
   // navigation message; false when it led nowhere. An entry whose target is
   // -1 steps back (with the closing-down transition, to the bottom screen),
@@ -88,13 +94,14 @@ class CScreenController : public UiScreenController {
   // The open screen windows above the bottom screen, from the top; the
   // bottom screen's wrapper in `bottom` (null without screens).
   std::vector<CScreenWindow*> ScreensAboveBottom(CUiObject** bottom) const;
-  void OnOpenRequest(const PegMessage& m);
   bool Opened(uint16_t id) const;
 
   CScreenManager* m_screens;
   CScreenFlowMap* m_flowMap;
   std::unique_ptr<ovnCNamedObjectMap> m_objects;
   std::unique_ptr<Port> m_port;
+  // The root the open requests are addressed to; null: the port.
+  PegThing* m_requestTarget = nullptr;
   // Each open request keeps its own record until it is handled.
   std::map<int32_t, Pending> m_pending;
   int32_t m_serial = 0;
@@ -142,6 +149,18 @@ class CDialogWindow : public CScreenWindow {
       : CScreenWindow(controller, rect, id) {}
   int Message(CUiMessage& m) override;
 };
+
+// The application's root window: a key that reaches the presentation is a
+// hot key (the controller's HandleKey), message 0x400D opens the requested
+// screen; everything else is left to the kit.
+class CAppRootWindow : public CUiRootWindow {
+ public:
+  explicit CAppRootWindow(PegPresentationManager* pm) : CUiRootWindow(pm) {}
+  int DispatchTo(CUiObject* target, CUiMessage& m) override;
+};
+
+// The root window the program entry makes for the GUI engine.
+std::unique_ptr<CUiRootWindow> MakeAppRootWindow(PegPresentationManager* pm);
 
 // The controller the program entry makes for the GUI engine.
 std::unique_ptr<UiScreenController> MakeScreenController(CScreenManager* screens,

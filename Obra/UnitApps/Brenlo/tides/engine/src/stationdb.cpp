@@ -98,6 +98,8 @@ uint32_t TideStationDb::Reset() {
   for (SectionBounds& s : m_sections) s = SectionBounds{};
   m_headerFlag = 2;
   m_headerlessBase = 0;
+  m_textTable = SelectedTable{};
+  m_codeTable = SelectedTable{};
   m_displayOffset = 0;
   m_directionOffset = 0;
   return kTideOk;

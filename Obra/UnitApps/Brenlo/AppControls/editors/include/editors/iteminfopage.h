@@ -110,6 +110,9 @@ class CItemInfoPage : public CBaseControlInfoPage {
   // The icon selection's set: 0 waypoint symbols, 1 geocache types.
   virtual uint8_t SymbolSet() const = 0;
   virtual bool MakeRoutePoint(CRoutePoint* point) = 0;
+  // Whether a save by the save button hands the map the menu key once the
+  // screens closed down to it.
+  virtual bool MenuKeyAfterSave() const { return true; }
   // The derived page's own values.
   virtual void LoadOwnFields(const CItemEditData&) {}
   virtual bool StoreOwnFields(CItemEditData&) { return false; }

@@ -35,6 +35,8 @@ class CWaypointEditor : public CItemInfoPage {
   WORD CancelCreateText() const override;
   uint8_t SymbolSet() const override { return 0; }
   bool MakeRoutePoint(CRoutePoint* point) override;
+  // Not for a waypoint marked at the current position: the map stays.
+  bool MenuKeyAfterSave() const override;
   void LoadOwnFields(const CItemEditData& d) override;
   bool StoreOwnFields(CItemEditData& d) override;
   void RefreshOwn() override;

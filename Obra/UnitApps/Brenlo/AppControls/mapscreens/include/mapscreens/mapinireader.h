@@ -24,6 +24,12 @@ struct MapIniRecord {
   int32_t vendorId = -1;
 };
 
+// Where a map image keeps its two "nav" inner files; 0 for one it lacks.
+struct MapNavEntries {
+  uint32_t bluOffset = 0, bluLength = 0;
+  uint32_t bl3Offset = 0, bl3Length = 0;
+};
+
 class CMapIniReader {
  public:
   CMapIniReader() = default;
@@ -45,6 +51,14 @@ class CMapIniReader {
   // Removes line breaks and every blank but one between two words (none
   // around "=").
   static void CompactLine(char* line);
+  // The bytes of the inner file `entry` ("name.ext", the name cut to 8
+  // characters, either case) of the image open on `file`; the table is
+  // read from its start. False when none matches or its bytes lie past
+  // the file's end.
+  static bool ReadEntry(FILE* file, const char* entry, std::vector<uint8_t>* data);
+  // The last "nav.blu" and "nav.bl3" of the table (exact case); the stream
+  // is back at its start afterwards.
+  static MapNavEntries FindNavEntries(FILE* file);
 
   int32_t count = 0;
   std::vector<MapIniRecord> records;

@@ -44,6 +44,10 @@ int32_t GetCachedPosition(ovnPositionData_t* out);
 // default position. Always true.
 bool GetCurrentPosition(PositionTriple* position, FILETIME* time);
 void GetCurrentMapPosition(kxPosition_t* out);
+// The keeper's last valid fix, else the default position.
+void GetCurrentOrDefaultPosition(PositionTriple* out);
+// Metres between two positions in 1e-5 degree.
+int32_t GetPositionDistance(kxPosition_t a, kxPosition_t b);
 // Degrees to 1e-5 degree, halves rounded up.
 int32_t RoundToMapUnit(double degrees);
 bool ReadSavedPosition(PositionTriple* out, ovnDataID_t id, uint16_t version);

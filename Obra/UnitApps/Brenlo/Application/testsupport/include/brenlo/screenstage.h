@@ -65,6 +65,7 @@ constexpr UINT kOpenTwo = WM_APP + 4;  // two screens asked for in one turn
 constexpr UINT kClose = WM_APP + 5;    // closes the bottom screen with id wParam
 constexpr UINT kSend = WM_APP + 6;  // the top screen handles user message wParam, parameter lParam
 constexpr UINT kMark = WM_APP + 7;  // counts as handled once every message before it was
+constexpr UINT kRootKey = WM_APP + 8;  // key wParam reaches the presentation (no one took it)
 
 struct Shared {
   std::mutex lock;
@@ -103,6 +104,12 @@ inline LRESULT MainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         GetScreenController()->OpenScreen(static_cast<int>(wp), static_cast<int>(lp), nullptr);
         return 0;
       case kKey: GetScreenController()->HandleKey(static_cast<int32_t>(wp)); return 0;
+      case kRootKey: {
+        PegPresentationManager& pm = sm->Kit()->Presentation();
+        PegMessage key(kPegMsgKeyDown, &pm, static_cast<SHORT>(wp));
+        pm.Message(key);
+        return 0;
+      }
       case kSend: {
         CUiPresentation* p = GetScreenController()->Presentation();
         PegThing* top = p ? p->GetKitObject()->First() : nullptr;
@@ -179,6 +186,7 @@ class Host {
       e->SetScreenFlowMap(flowMap);
       e->SetLayoutReader(&m_reader);
       e->SetControllerMaker(MakeScreenController);
+      e->SetRootMaker(MakeAppRootWindow);
       e->SetUp(false);
       SetTimer(w, 1, 100, nullptr);
       m_kit = e->GetScreenManager()->Kit();

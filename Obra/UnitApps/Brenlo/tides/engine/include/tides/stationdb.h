@@ -86,6 +86,40 @@ struct BrowseWindow {
   int32_t first = 0, last = 0, low = 0, high = 0;
 };
 
+// An entry of the area tables: table 0 the parent areas, 1 the areas;
+// index from 1.
+struct AreaRef {
+  int32_t table = 0, index = 0;
+};
+
+// A node of a station's area tree; links are node numbers, 0 for none
+// (node 0 is the root and never a child or sibling).
+struct AreaNode {
+  int32_t table = 0, index = 0;
+  int32_t child = 0, sibling = 0;
+};
+struct AreaTree {
+  AreaNode* nodes = nullptr;
+  int32_t capacity = 0;
+  int32_t count = 0;  // nodes in use, the root included
+};
+
+// A rectangle of projected positions; e2 < e1 crosses the wrap-around.
+struct StationRect {
+  int32_t e1 = 0, n1 = 0, e2 = 0, n2 = 0;
+};
+
+// A text or code table of the area sets.
+struct AreaTableInfo {
+  uint16_t id = 0;
+  char name[81] = {};  // text tables only
+};
+
+// A selected text or code table (absolute bounds).
+struct SelectedTable {
+  uint32_t start = 0, end = 0, count = 0, entrySize = 0;
+};
+
 struct ConstantsEntry {
   uint16_t flags = 0;
   uint32_t blobOffset = 0;
@@ -152,6 +186,54 @@ class TideStationDb {
   // next, 1 last, 3 previous.
   uint32_t BrowseStations(int32_t direction, int32_t* count, int32_t* numbers, int32_t maximum);
 
+  // ---- further queries ----
+  // Key modes of the key queries: 1 the station carries the pair key,
+  // otherwise the key is an area (parent-area index) it lies in.
+  static constexpr int32_t kKeyPair = 1;
+  uint32_t BrowseStationsByKey(int32_t direction, int32_t keyMode, uint16_t key, int32_t* count,
+                               int32_t* numbers, int32_t maximum);
+  uint32_t StationHasKey(uint32_t recordPosition, uint16_t key, bool* found);
+  uint32_t StationInArea(uint32_t recordPosition, uint16_t area, bool* found);
+  // Stations of the name-index range from *rangeStart whose reference is
+  // the given station; on a full result *rangeStart is where to resume.
+  uint32_t ListSubordinates(int32_t reference, int32_t* rangeStart, bool wholeRange, int32_t* count,
+                            int32_t* numbers, int32_t maximum);
+  // Stations inside the rectangle (kind and reference filters applied);
+  // *cursor is the position-index entry to resume from unless restart.
+  uint32_t FindStationsInRect(const StationRect& rect, bool restart, int32_t* cursor,
+                              int32_t* count, int32_t* numbers, int32_t maximum);
+  uint32_t FindNearestStationsByKey(int32_t keyMode, uint16_t key,
+                                    const ProjectedPosition& position, int32_t* count,
+                                    int32_t* numbers, int32_t maximum);
+  uint32_t AnyStationByKey(int32_t keyMode, uint16_t key);
+  // The name search paged through the window like BrowseStations; the
+  // window's first and last are the matching entries.
+  uint32_t FindStationsByNamePaged(const char* name, int32_t mode, BrowseWindow* window,
+                                   int32_t direction, int32_t* count, int32_t* numbers,
+                                   int32_t maximum);
+  uint32_t SelectTextTable(uint16_t id);
+  uint32_t SelectCodeTable(uint16_t id);
+  // The name of a text table is the text at D + the low half of its end
+  // word: a file carries names or ends, not both.
+  uint32_t ListTextTables(int32_t* count, AreaTableInfo* result, int32_t maximum);
+  uint32_t ListCodeTables(int32_t* count, AreaTableInfo* result, int32_t maximum);
+  // Table 1 the areas, otherwise the parent areas; index from 1. The text
+  // and code indexes of an entry count the selected table's entries from 0.
+  uint32_t GetAreaText(int32_t table, int32_t index, char* buffer, int32_t length);
+  // The code and up to dataCapacity bytes of its data.
+  uint32_t GetAreaCode(int32_t table, int32_t index, uint16_t* code, uint8_t* data = nullptr,
+                       uint32_t dataCapacity = 0);
+  // The selected code table's entry (from 0) with the code.
+  uint32_t FindCode(uint16_t code, int32_t* entry);
+  uint32_t ListTopAreas(int32_t* count, AreaRef* result, int32_t maximum);
+  uint32_t ListChildAreas(int32_t flag, uint16_t parent, int32_t* count, AreaRef* result,
+                          int32_t maximum);
+  uint32_t GetStationAreas(int32_t station, AreaTree* tree);
+  // The largest 2^(n - 4) over the kind filter's stations, n their level.
+  uint32_t MaxStationLevel(float* value);
+  const SelectedTable& TextTable() const { return m_textTable; }
+  const SelectedTable& CodeTable() const { return m_codeTable; }
+
   uint32_t GetDataSetId(uint16_t sectionType, uint16_t* id);
   uint32_t FindDataSetSection(uint16_t id, uint32_t* sectionStart, uint16_t* sectionType);
   uint32_t GetStationConstantsOffset(int32_t station, uint16_t id, uint32_t* offset);
@@ -193,6 +275,11 @@ class TideStationDb {
   int32_t NextMatch(int32_t from);
   int32_t PrevMatch(int32_t from);
   uint32_t RecordStart(int32_t station, uint32_t* record);
+  uint32_t CarriesKey(uint32_t entryOffset, int32_t keyMode, uint16_t key, bool* found);
+  uint32_t SelectTable(int type, uint16_t id, SelectedTable* table, uint32_t absent);
+  uint32_t ListTables(int type, bool names, int32_t* count, AreaTableInfo* result, int32_t maximum);
+  uint32_t AreaEntry(int32_t table, int32_t index, uint32_t* entry);
+  int32_t NameMatches(const char* name, int32_t n, int32_t* first, int32_t* last);
 
   StationFile* m_file = nullptr;
   int32_t m_kindFilter = 0;
@@ -202,11 +289,19 @@ class TideStationDb {
   SectionBounds m_sections[15];
   int32_t m_headerFlag = 2;
   uint32_t m_headerlessBase = 0;
+  SelectedTable m_textTable, m_codeTable;
   StationConstituents m_constituents;
   int32_t m_displayOffset = 0;
   float m_directionOffset = 0;
   uint8_t m_scratch[kScratchBytes] = {};
 };
+
+// Searches of an area tree: the node number of (table, index), 0 when
+// absent; every node below the root depth first; a node's children.
+int32_t FindAreaNode(const AreaTree& tree, int32_t table, int32_t index);
+uint32_t ListAreaTree(const AreaTree& tree, int32_t* count, AreaRef* result, int32_t maximum);
+uint32_t ListAreaChildren(const AreaTree& tree, int32_t table, int32_t index, int32_t* count,
+                          AreaRef* result, int32_t maximum);
 
 // Station numbers of one kind from "nav.bl3" (at most 512); a file whose
 // first count reads negative or above 64000 is big-endian.

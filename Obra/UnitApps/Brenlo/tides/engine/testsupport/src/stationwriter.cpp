@@ -168,14 +168,21 @@ Bytes BuildNavBlu(const std::vector<StationSpec>& stations, const ConstituentTab
     Put32(e, positionEntry[k]);
     Put32(e, nameEntry[k]);
     stationEntries.push_back(e);
-    Put16(records, uint16_t(s.kindCode << 5));
+    const std::vector<uint16_t> noKeys;
+    const std::vector<uint16_t>& keys = k < options.keys.size() ? options.keys[k] : noKeys;
+    const uint16_t level = k < options.levels.size() ? options.levels[k] : 0;
+    Put16(records, uint16_t((s.kindCode << 5) | (level & 0x1F)));
     Put16(records, uint16_t(s.dx));
     Put16(records, uint16_t(s.dy));
     bool hasConstants = !s.data.empty();
-    Put16(records, hasConstants ? 1 : 0);
+    Put16(records, uint16_t((hasConstants ? 1 : 0) + keys.size()));
     if (hasConstants) {
       Put16(records, s.kindCode == 25 ? 2 : 1);  // data-set id
       Put32(records, constantsEntry[k]);
+    }
+    for (uint16_t key : keys) {
+      Put16(records, key);
+      Put32(records, 0);
     }
   }
   Put32(records, 0);
@@ -215,12 +222,86 @@ Bytes BuildNavBlu(const std::vector<StationSpec>& stations, const ConstituentTab
     Put16(e, b);
     return e;
   };
-  std::vector<Bytes> sections = {Block(2, 10, {}),
-                                 Block(3, 4, {}),
-                                 Block(4, 10, {}),
+  // Area sets with their tables after the set entries; offsets relative
+  // to the directory, whose size is known before the sections.
+  const uint32_t directorySize = 12 + 4 * uint32_t(std::max(0, options.directoryEntries));
+  auto set = [](uint16_t type, uint32_t sectionAt, const std::vector<uint16_t>& ids,
+                const std::vector<Bytes>& tables, const std::vector<int32_t>& nameAt) {
+    uint32_t at = sectionAt + 12 + 10 * uint32_t(ids.size());
+    std::vector<Bytes> entries;
+    Bytes tail;
+    for (size_t i = 0; i < ids.size(); ++i) {
+      Bytes e;
+      Put16(e, ids[i]);
+      uint32_t start = at + uint32_t(tail.size());
+      Put32(e, start);
+      Put32(e, nameAt[i] >= 0 ? uint32_t(nameAt[i]) + start : start + uint32_t(tables[i].size()));
+      entries.push_back(e);
+      tail.insert(tail.end(), tables[i].begin(), tables[i].end());
+    }
+    return Block(type, 10, entries, tail);
+  };
+  std::vector<uint16_t> textIds;
+  std::vector<Bytes> textBlocks;
+  std::vector<int32_t> textNames;
+  for (const AreaTextTableSpec& t : options.textTables) {
+    std::vector<Bytes> entries;
+    Bytes texts;
+    uint32_t textsAt = 12 + 2 * uint32_t(t.texts.size());
+    for (const std::string& text : t.texts) {
+      Bytes e;
+      Put16(e, uint16_t(textsAt + texts.size()));
+      entries.push_back(e);
+      texts.insert(texts.end(), text.begin(), text.end());
+      texts.push_back(0);
+    }
+    int32_t nameAt = -1;
+    if (!t.name.empty()) {
+      nameAt = int32_t(textsAt + texts.size());
+      texts.insert(texts.end(), t.name.begin(), t.name.end());
+      texts.push_back(0);
+    }
+    textIds.push_back(t.id);
+    textBlocks.push_back(Block(0, 2, entries, texts));
+    textNames.push_back(nameAt);
+  }
+  std::vector<uint16_t> codeIds;
+  std::vector<Bytes> codeBlocks;
+  for (const AreaCodeTableSpec& t : options.codeTables) {
+    std::vector<Bytes> entries;
+    for (const auto& [code, data] : t.entries) {
+      Bytes e;
+      Put16(e, code);
+      e.insert(e.end(), data.begin(), data.end());
+      e.resize(t.entrySize, 0);
+      entries.push_back(e);
+    }
+    codeIds.push_back(t.id);
+    codeBlocks.push_back(Block(0, t.entrySize, entries));
+  }
+  auto areaTable = [](uint16_t type, const std::vector<AreaSpec>& specs) {
+    std::vector<Bytes> entries;
+    for (const AreaSpec& a : specs) {
+      Bytes e(4, 0);
+      Put16(e, a.parentKey);
+      e.resize(12, 0);
+      Put16(e, a.codeIndex);
+      Put16(e, a.textIndex);
+      Put16(e, a.parentIndex);
+      entries.push_back(e);
+    }
+    return Block(type, 18, entries);
+  };
+  Bytes textSet = set(2, directorySize, textIds, textBlocks, textNames);
+  Bytes unread3 = Block(3, 4, {});
+  Bytes codeSet = set(4, directorySize + uint32_t(textSet.size() + unread3.size()), codeIds,
+                      codeBlocks, std::vector<int32_t>(codeIds.size(), -1));
+  std::vector<Bytes> sections = {textSet,
+                                 unread3,
+                                 codeSet,
                                  Block(5, 4, {}),
-                                 Block(6, 18, {}),
-                                 Block(7, 18, {}),
+                                 areaTable(6, options.parentAreas),
+                                 areaTable(7, options.areas),
                                  Block(8, kEntry, posEntries),
                                  Block(9, kEntry, nameEntries, names),
                                  Block(10, kEntry, stationEntries, records),

@@ -24,6 +24,25 @@ struct StationSpec {
   Bytes data;              // constants data; empty: no constants
 };
 
+// An entry of the area tables (parent areas and areas).
+struct AreaSpec {
+  uint16_t parentKey = 0;  // 0: a top-level entry
+  uint16_t codeIndex = 0, textIndex = 0;
+  uint16_t parentIndex = 0;  // from 1 into the parent areas, 0 for none
+};
+// A text table of the area text set; with a name, the set entry's end word
+// holds the name's offset instead of the table's end.
+struct AreaTextTableSpec {
+  uint16_t id = 0;
+  std::string name;
+  std::vector<std::string> texts;
+};
+struct AreaCodeTableSpec {
+  uint16_t id = 0;
+  uint16_t entrySize = 4;
+  std::vector<std::pair<uint16_t, Bytes>> entries;  // code, data
+};
+
 struct ConstituentTableSpec {
   int32_t firstYear = 2016;
   int32_t furtherYears = 0;
@@ -36,6 +55,13 @@ struct NavBluOptions {
   bool headerless = false;  // second magic, directory at offset 0
   uint16_t headerLength = 58;
   int32_t directoryEntries = 13;  // 13 writes types 2..14; 8 drops 11..14 minus one
+  // Per station (from 0): further pair keys (areas, attributes; value 0)
+  // and the type word's level bits.
+  std::vector<std::vector<uint16_t>> keys;
+  std::vector<uint16_t> levels;
+  std::vector<AreaSpec> parentAreas, areas;
+  std::vector<AreaTextTableSpec> textTables;
+  std::vector<AreaCodeTableSpec> codeTables;
 };
 
 Bytes BuildNavBlu(const std::vector<StationSpec>& stations, const ConstituentTableSpec& table,
