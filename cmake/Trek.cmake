@@ -104,6 +104,8 @@ function(trek_test)
   file(WRITE ${env_file}
        "if(${T_NAME}_TESTS)\n"
        "  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES ENVIRONMENT \"${TREK_TEST_ENV}\")\n"
+       # "case" marks a GoogleTest case: scripts/test.sh runs them whole.
+       "  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES LABELS \"${T_LABEL};case\")\n"
        "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
 endfunction()

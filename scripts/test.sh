@@ -116,7 +116,16 @@ trek_ctest_twice() {
   echo "FLAKY: passed only on a second run ($name):" >&2
   echo "$first_failed" | sed 's/^/  /' >&2
 }
-trek_ctest_twice tests "$@"
+# A full run gives ctest only the tests that are no GoogleTest case (label
+# "case"): every case runs in the whole programs' pass below, with the leak
+# checks, and alone in the release pass; running each alone here as well
+# cost a fifth of the command on two cores. With arguments, ctest runs the
+# cases they pick, each alone.
+if [ $# -eq 0 ]; then
+  trek_ctest_twice tests -LE '^case$'
+else
+  trek_ctest_twice tests "$@"
+fi
 # Every test program run whole, in a shuffled order, as a person runs one.
 if [ $# -eq 0 ]; then
   # One seed by default, so a run is repeatable; TREK_SHUFFLE_SEED picks another.
