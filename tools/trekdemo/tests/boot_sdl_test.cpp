@@ -6,6 +6,7 @@
 #include <ce/displaybackend.h>
 #include <ce/framebuffer.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -48,11 +49,15 @@ TEST(DeviceBootSdl, TheBootShowsInTheWindow) {
   o.tour = "wait 7000\nwait-idle 5000\nsnap boot\nwait 3000\nwait-idle 5000\nsnap later\n";
   std::ostringstream said, errors;
   int32_t rc = -1;
-  std::thread boot([&] { rc = trekdemo::RunBoot(o, said, errors); });
-  // The broker's window comes up on the X server while the tour runs.
+  std::atomic<bool> ended{false};
+  std::thread boot([&] {
+    rc = trekdemo::RunBoot(o, said, errors);
+    ended = true;
+  });
+  // The broker's window comes up on the X server while the tour runs: looked
+  // for until the boot ends, however slowly a loaded machine brings it up.
   bool window = false;
-  for (int i = 0; i < 10 && !window; ++i)
-    window = !xvfb_test::find_window("Trekmoor device").empty();
+  while (!window && !ended.load()) window = !xvfb_test::find_window("Trekmoor device").empty();
   boot.join();
   ASSERT_EQ(rc, 0) << said.str() << errors.str();
   EXPECT_TRUE(window) << "a window on the X server";
