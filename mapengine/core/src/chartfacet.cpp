@@ -53,6 +53,11 @@ bool SameRef(const kxObjectRef& a, const kxObjectRef& b) {
 
 void kxSetChartAttributeReader(kxChartAttributeReader reader) { g_reader = reader; }
 
+bool kxReadChartAttributes(const kxCObjectRecord* record, kxChartAttributes_t* out) {
+  const kxChartAttributeReader reader = g_reader != nullptr ? g_reader : &ReadTailAttributes;
+  return out != nullptr && reader(record, out);
+}
+
 void kxFormatChartCode(const uint8_t* code, uint16_t length, char* out) {
   for (uint16_t i = 0; i < length; ++i) std::snprintf(out + 2 * i, 3, "%02X", code[i]);
   out[2 * length] = 0;
@@ -128,8 +133,7 @@ int32_t kxCChartFacet::Load() {
   if (record->State() < kxObjDecoded && !record->Decode()) return 0;
 
   kxChartAttributes_t attributes;
-  const kxChartAttributeReader reader = g_reader != nullptr ? g_reader : &ReadTailAttributes;
-  if (!reader(record, &attributes)) attributes = kxChartAttributes_t{};
+  if (!kxReadChartAttributes(record, &attributes)) attributes = kxChartAttributes_t{};
   if (attributes.code == nullptr) attributes.codeLength = 0;
   m_bHasCode = attributes.hasCode ? 1 : 0;
   if (m_bHasCode) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kx/catalog/catalog.h"
+#include "kx/core/chartfacet.h"
 #include "kx/decoders/linedecoders.h"
 #include "kx/decoders/pointdecoders.h"
 #include "kx/decoders/segmentdecoders.h"
@@ -166,6 +167,13 @@ void kxCRegistryDrawLayers::FillObject(const kxCObjectRecord& r, int32_t positio
     }
     object_.nameId = kxObjectNameId(d, nullptr, nullptr, nullptr);
     object_.attr = r.RecordText();
+    // Lines and areas carry their attribute bytes as the record's chart
+    // attribute code; without the length no marine decoder would take them.
+    kxChartAttributes_t chart;
+    if (!object_.attr && kxReadChartAttributes(&r, &chart) && chart.hasCode && chart.code) {
+      object_.attr = chart.code;
+      object_.attrLength = chart.codeLength;
+    }
   }
   object_.category[0] = r.Category();
   object_.category[1] = r.Subcategory();
@@ -179,6 +187,7 @@ void kxCRegistryDrawLayers::FillObject(const kxCObjectRecord& r, int32_t positio
     m.recordType = object_.kind;
     m.featureCode = object_.type;
     m.attr = object_.attr;
+    m.attrLength = object_.attrLength;
     if (marine->Select(static_cast<uint16_t>(position), m))
       object_.marine = marine->Values().shown ? 1 : 0;
   }
@@ -240,6 +249,7 @@ int32_t kxCRegistryDrawLayers::MarineValue(const kxDrawObject_t& o, char* buffer
   m.recordType = o.kind;
   m.featureCode = o.type;
   m.attr = o.attr;
+  m.attrLength = o.attrLength;
   if (!marine->Select(static_cast<uint16_t>(o.position), m) || !marine->Values().shown) return 0;
   marine->FormatValueWithUnit(buffer, size);
   return 1;

@@ -145,7 +145,16 @@ class LoadedDraw : public ::testing::Test {
   // 10.2-10.4 E, 50.1-50.3 N (class 10), a sight at 10.7 E, 50.25 N.
   void WriteAndLoad() {
     std::vector<kxtest::ImageMember> members;
-    AddLayer(members, "town0", 100, 13, {Line(50.8, 10.1, 10.9, 5, 7), Line(50.5, 10.3, 10.6, 6)});
+    std::vector<Bytes> town0{Line(50.8, 10.1, 10.9, 5, 7), Line(50.5, 10.3, 10.6, 6)};
+    if (depthLine) {
+      // A depth contour of 12.3 m: class 9, its attribute bytes (big-endian
+      // tenths) as the label tail's text.
+      const int32_t y = Unit(50.6, kSouth);
+      town0.push_back(
+          kxtest::NetworkLineRecord(Steps({Unit(10.3, kWest), y}, {Unit(10.6, kWest), y}), -1, 9,
+                                    std::string("\0\0\0\x7B", 4)));
+    }
+    AddLayer(members, "town0", 100, 13, town0);
     AddLayer(members, "town1", 101, 12, {Rectangle(10.2, 50.1, 10.4, 50.3, 10)});
     AddLayer(members, "town2", 102, 15,
              {dbw::PointRecord({Unit(10.7, kWest), Unit(50.25, kSouth)}, 3, 1)});
@@ -157,7 +166,8 @@ class LoadedDraw : public ::testing::Test {
         kxtest::BuildIni({list,
                           {"LIMITRECTANGLE", {{"BOUNDRECT", "10 11 50 51"}}},
                           {"MAP_INFO", {{"BND_BOX", "10 11 50 51"}}},
-                          {"DYNA_LBLS_ACLV_INFO", {{"FORBIDDEN_SEM_TYPES", "1 13 6"}}}});
+                          {"DYNA_LBLS_ACLV_INFO", {{"FORBIDDEN_SEM_TYPES", "1 13 6"}}},
+                          {"GA_INFO", {{"NUMBER", "1"}, {"0", "!DEPTH_LINE! 1 13 9"}}}});
     members.push_back({"town.ini", Bytes(text.begin(), text.end())});
     root.Write(kImage, kxtest::BuildMapImage(members));
     ASSERT_GE(ImageMount::Mount(kImage), 0);
@@ -190,6 +200,8 @@ class LoadedDraw : public ::testing::Test {
     prep->SetDrawSetup(join.get());
     layers->SetPreparation(prep);
   }
+
+  bool depthLine = false;  // set by a derived fixture before SetUp
 
   // A context of a new handle on the fixture's view.
   kxCMapViewContext* HandleContext(const char* name) {
@@ -553,6 +565,40 @@ TEST_F(LoadedDraw, MarineTextIsANameOrAShownMarineValue) {
   const kxIntRect_t wide{0, 0, kW - 1, kH - 1};
   c->Pick(0, 0, &named, true, &wide);
   EXPECT_EQ(std::vector<int32_t>{5}, named.types);
+}
+
+class LoadedDepthDraw : public LoadedDraw {
+ protected:
+  LoadedDepthDraw() { depthLine = true; }
+};
+
+// A depth contour's attribute bytes reach the marine decoders: it is
+// decoded, shown under the settings and has its depth as marine text; a
+// street's own label text is no depth.
+TEST_F(LoadedDepthDraw, ADepthLinesAttributeBytesGiveItsMarineText) {
+  const kxMarineDisplaySettings_t saved = kxMarineSettingsCopy();
+  kxMarineDisplaySettings_t s = saved;
+  s.lineRule = 0;
+  s.allDepthLines = 1;
+  kxMarineSettingsReplace(s);
+  kxCMapViewContext* c = HandleContext("depth");
+  ASSERT_NE(nullptr, c);
+  kxCRegistryDrawLayers* l = c->DrawLayers();
+  const kxDblBox_t all{9, 12, 49, 52};
+  ASSERT_TRUE(l->SelectObjects(Position(100), all, kxDblBox_t{}));
+  std::map<int32_t, int32_t> marine, text;  // by type
+  std::string depth;
+  while (const kxDrawObject_t* o = l->NextObject()) {
+    marine[o->type] = o->marine;
+    text[o->type] = c->MarineText(*o);
+    if (o->type == 9) depth = c->MarineTextBuffer();
+  }
+  l->ResetObjects();
+  kxMarineSettingsReplace(saved);
+  EXPECT_EQ((std::map<int32_t, int32_t>{{5, -1}, {6, -1}, {9, 1}}), marine);
+  EXPECT_EQ(1, text[9]);
+  EXPECT_EQ(0, text[6]);
+  EXPECT_EQ(0, depth.compare(0, 2, "12")) << depth;
 }
 
 TEST_F(LoadedDraw, AHolderForOneObjectDrawsItInScreenPoints) {

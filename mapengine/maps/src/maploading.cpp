@@ -409,6 +409,8 @@ int32_t kxCMapSet::LoadMaps(int32_t destroyHandles) {
     m_pMarineLayers.reset(new (std::nothrow) kxCCatalogMarineLayers(&catalog));
     m_pRegistry->m_pMarine->Bind(m_pMarineLayers.get(), layerTotal);
   }
+  // The chart facet's providers are the marine decoders.
+  m_chartProviders.Register(&m_charts, m_pRegistry->m_pMarine, &catalog, layerTotal);
   reader->ReadCityGroups(catalog);
   inspection = new (std::nothrow) kxCLayerOrderTable();
   if (!inspection ||
@@ -535,6 +537,7 @@ int32_t kxCMapSet::PostLoad() {
 void kxCMapSet::Unload(bool destroyHandles) {
   notifyAll(kEventUnloading);
   releaseHandles(destroyHandles);
+  m_chartProviders.Unregister(&m_charts);  // before the decoders they hold go
   kxZoomTableDestroy();
   ReleaseInfoReader(true);
   m_pPlaceSearch.reset();  // it reads the databases the registry releases

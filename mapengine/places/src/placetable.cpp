@@ -419,7 +419,14 @@ bool MainLayRecord::ReadNameAndKind(int32_t row, char* buffer, int16_t* kindClas
   if (!ReadFields(row, nullptr, nullptr, nullptr, &kind, false)) return false;
   if (!GetName(row, buffer, kNameChars + 1, true, false)) return false;
   if (kindClass) *kindClass = m_descriptor ? KindClassOf(kind) : -1;
-  if (value) *value = m_descriptor ? static_cast<int16_t>(kind) : -1;
+  // The second value is the kind's code pair value; a kind beyond the
+  // pairs is its own value.
+  if (value) {
+    *value = !m_descriptor ? int16_t{-1}
+             : kind < m_descriptor->CodePairs().size()
+                 ? static_cast<int16_t>(m_descriptor->CodePairs()[kind].value)
+                 : static_cast<int16_t>(kind);
+  }
   return true;
 }
 
@@ -451,7 +458,8 @@ bool MainLayRecord::ReadRow(int32_t row, char* name, std::vector<kxOccurrence_t>
   }
   name[42] = static_cast<char>(e.kind);
   if (withColumns && !ConvertColumns()) return false;
-  if (!GetName(row, name, kNameChars, false, false)) return false;
+  // Names are not stored plain: the row's name is read normalised.
+  if (!GetName(row, name, kNameChars, true, false)) return false;
   name[42] = static_cast<char>(e.kind);
   std::vector<kxOccurrence_t> list;
   if (!GetOccurrences(e, &list)) return false;

@@ -427,12 +427,18 @@ bool PlaceRecordSet::GetLetterRanges(uint32_t key, kxLetterRange_t out[kxLetterC
     return false;
   }
   uint32_t v[kxLetterClassCount];
-  bool valid = true;
+  // As for a place table: an index naming no first row spans the whole
+  // category, else every name search in it would find nothing.
+  bool valid = false;
   uint32_t previous = 0;
   for (int i = 0; i < kxLetterClassCount; ++i) {
     v[i] = ce::get_le32(r + 12 + 4 * i);
     if (v[i] == 0) continue;
-    if (v[i] <= previous || v[i] < c->first || v[i] > c->last) valid = false;
+    if (previous == 0) valid = true;
+    if (v[i] <= previous || v[i] < c->first || v[i] > c->last) {
+      valid = false;
+      break;
+    }
     previous = v[i];
   }
   for (int i = 0; i < kxLetterClassCount; ++i) {

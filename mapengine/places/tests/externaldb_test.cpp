@@ -129,7 +129,9 @@ Db WriteDatabase(const std::string& dir, const std::string& name, bool damaged =
 
   dbw::PlaceLayerGroup streets;
   uint32_t main = streets.texts.Add("MAIN ST");
-  streets.rows = {{main, 55, 0, 0, {}}};
+  // A byte 1 ends the part of a stored name that is shown.
+  uint32_t oak = streets.texts.Add("OAK\x01LANE");
+  streets.rows = {{main, 55, 0, 0, {}}, {oak, 56, 0, 0, {}}};
   streets.occurrences = {};
   w.AddPlaceLayer(streets);
   EXPECT_TRUE(w.Write(dir, name));
@@ -229,6 +231,31 @@ TEST(ExternalDBase, OpensTheGroupsAndReadsRowsNamesAndOccurrences) {
   MainLayRecord* streets = f.edb->GetPlaceTable(1);
   ASSERT_TRUE(streets->ReadRow(1, name, &occ, false));
   EXPECT_STREQ(name, "MAIN ST");
+  ASSERT_TRUE(streets->ReadRow(2, name, &occ, false));
+  EXPECT_STREQ(name, "OAK");
+}
+
+// The second value of a row's kind is its code pair's value; a kind past
+// the pairs is its own value.
+TEST(ExternalDBase, NameAndKindGiveTheKindsCodePairValue) {
+  std::string dir = TempDir();
+  Db db = WriteDatabase(dir, "places");
+  Fixture f(db);
+  ASSERT_TRUE(f.edb->IsValidate());
+  f.groups[0].pairs = {{0, 40, -1, 0}, {1, 41, -1, 0}};
+  MainLayRecord* cities = f.edb->GetPlaceTable(0);
+  struct Case {
+    int32_t row;
+    const char* name;
+    int16_t value;
+  } cases[] = {{1, "ALBA", 41}, {3, "BRIN", 2}};
+  for (const Case& c : cases) {
+    char name[44] = {};
+    int16_t kindClass = 0, value = 0;
+    ASSERT_TRUE(cities->ReadNameAndKind(c.row, name, &kindClass, &value)) << c.row;
+    EXPECT_STREQ(name, c.name);
+    EXPECT_EQ(value, c.value) << c.name;
+  }
 }
 
 TEST(ExternalDBase, ColumnTextsExpandTheZipAndAttributeLinks) {

@@ -182,6 +182,23 @@ TEST(PlaceRecordSet, CategoryIndexFindsNamesAndRows) {
   EXPECT_EQ(r[15].last, 3u);
 }
 
+// "Fuel" names no first row for any letter: its one row is still found.
+TEST(PlaceRecordSet, ACategoryWithAnEmptyLetterIndexSpansItsWholeRun) {
+  Fixture f(WriteSet(TempDir()));
+  ASSERT_TRUE(f.edb->IsValidate());
+  PlaceRecordSet* set = f.edb->GetPlaceTable(0)->RecordSet();
+  kxLetterRange_t r[kxLetterClassCount];
+  ASSERT_TRUE(set->GetLetterRanges(1u << 16, r));
+  for (const kxLetterRange_t& range : r) {
+    EXPECT_EQ(range.first, 4u);
+    EXPECT_EQ(range.last, 4u);
+  }
+  int32_t status = 0;
+  ASSERT_TRUE(set->FindName("PUMP", &status, 1));
+  EXPECT_EQ(status, kxCNameIndex::kEqual);
+  EXPECT_EQ(set->Index()->GetPosition().first, 4u);
+}
+
 TEST(PlaceRecordSet, CloneSharesTheDefinitionAndOutlivesTheSource) {
   Fixture f(WriteSet(TempDir()));
   ASSERT_TRUE(f.edb->IsValidate());

@@ -97,6 +97,12 @@ void Transposed(ImgPlanes* dst, const ImgPlanes* src, int32_t col, int32_t row, 
   }
 }
 
+// A w x h window at (col, row) lies in the source; a start before the
+// first column or row counts as leaving it too.
+bool Inside(int32_t col, int32_t row, int32_t w, int32_t h, const ImgPlanes* src) {
+  return col >= 0 && row >= 0 && col + w <= src->width && row + h <= src->height;
+}
+
 bool ModeRow(int32_t angle, int32_t mode) {
   return (angle == 90 || angle == 180 || angle == 270) && mode >= 1 && mode <= 3;
 }
@@ -157,7 +163,7 @@ int32_t ImgYuv420Rotate270(ImgPlanes* dst, const ImgPlanes* src) {
 
 int32_t ImgYuv420CropCopy(ImgPlanes* dst, const ImgPlanes* src, const ImgRect* rect) {
   const int32_t w = dst->width, h = dst->height;
-  if (rect->left + w > src->width || rect->top + h > src->height || rect->right - rect->left != w ||
+  if (!Inside(rect->left, rect->top, w, h, src) || rect->right - rect->left != w ||
       rect->bottom - rect->top != h)
     return 1;
   const ImgPlanes win = ImgWindow(src, rect->left, rect->top, w, h);
@@ -206,32 +212,32 @@ int32_t ImgYuv420RotateCrop(ImgPlanes* dst, const ImgPlanes* src, const ImgRect*
 
 int32_t ImgYuv420MirrorLRWindow(ImgPlanes* dst, const ImgPlanes* src, const ImgRect* rect) {
   const int32_t c = src->width - rect->right, r = rect->top;
-  if (c + dst->width > src->width || r + dst->height > src->height) return 1;
+  if (!Inside(c, r, dst->width, dst->height, src)) return 1;
   return WindowRun(dst, src, c, r, dst->width, dst->height, Kernel::kMirrorLR);
 }
 
 int32_t ImgYuv420MirrorTBWindow(ImgPlanes* dst, const ImgPlanes* src, const ImgRect* rect) {
   const int32_t c = rect->left, r = src->height - rect->bottom;
-  if (c + dst->width > src->width || r + dst->height > src->height) return 1;
+  if (!Inside(c, r, dst->width, dst->height, src)) return 1;
   return WindowRun(dst, src, c, r, dst->width, dst->height, Kernel::kMirrorTB);
 }
 
 int32_t ImgYuv420Rotate180Window(ImgPlanes* dst, const ImgPlanes* src, const ImgRect* rect) {
   const int32_t c = src->width - rect->right, r = src->height - rect->bottom;
-  if (c + dst->width > src->width || r + dst->height > src->height) return 1;
+  if (!Inside(c, r, dst->width, dst->height, src)) return 1;
   return WindowRun(dst, src, c, r, dst->width, dst->height, Kernel::kRot180);
 }
 
 int32_t ImgYuv420TransposeWindow(ImgPlanes* dst, const ImgPlanes* src, const ImgRect* rect) {
   const int32_t c = rect->top, r = rect->left;
-  if (r + dst->width > src->height || c + dst->height > src->width) return 1;
+  if (!Inside(c, r, dst->height, dst->width, src)) return 1;
   Transposed(dst, src, c, r, false);
   return 0;
 }
 
 int32_t ImgYuv420AntiTransposeWindow(ImgPlanes* dst, const ImgPlanes* src, const ImgRect* rect) {
   const int32_t c = src->width - rect->bottom, r = src->height - rect->right;
-  if (c + dst->height > src->width || r + dst->width > src->height) return 1;
+  if (!Inside(c, r, dst->height, dst->width, src)) return 1;
   Transposed(dst, src, c, r, true);
   return 0;
 }

@@ -75,17 +75,13 @@ int32_t ImgYuv422ResizeRotate(ImgPlanes* dst, const ImgPlanes* src, const ImgRec
 
 int32_t ImgYuv422Rotate90(ImgPlanes* dst, const ImgPlanes* src) {
   ImgPlaneRotate90(dst->y, src->y, dst->pitch, src->pitch, src->width, src->height);
-  const int32_t ch = (src->height + 1) / 2;
-  const bool odd = src->width & 1;
-  // An odd width gives source chroma column 0 the single row 0.
+  const int32_t ch = (src->height + 1) / 2, rows = src->width;
+  // Destination row y is source column y: chroma column j fills rows 2j
+  // and 2j + 1 from the top, so an odd width leaves the last row alone
+  // (the luma rows' own chroma, as at 180 and in the 4:2:0 turn).
   RotateChroma(dst, src, [&](int32_t i, int32_t j, int32_t& col, int32_t& r0, int32_t& r1) {
     col = ch - 1 - i;
-    if (!odd)
-      r0 = 2 * j, r1 = 2 * j + 1;
-    else if (j == 0)
-      r0 = 0, r1 = -1;
-    else
-      r0 = 2 * j - 1, r1 = 2 * j;
+    r0 = 2 * j, r1 = 2 * j + 1 < rows ? 2 * j + 1 : -1;
   });
   return 0;
 }
@@ -93,16 +89,11 @@ int32_t ImgYuv422Rotate90(ImgPlanes* dst, const ImgPlanes* src) {
 int32_t ImgYuv422Rotate270(ImgPlanes* dst, const ImgPlanes* src) {
   ImgPlaneRotate270(dst->y, src->y, dst->pitch, src->pitch, src->width, src->height);
   const int32_t rows = src->width;
-  const bool odd = src->width & 1;
-  // Counted from the bottom; an odd width gives column 0 the last row alone.
+  // Destination row y is source column rows - 1 - y: pairs counted from
+  // the bottom, an odd width leaving row 0 alone.
   RotateChroma(dst, src, [&](int32_t i, int32_t j, int32_t& col, int32_t& r0, int32_t& r1) {
     col = i;
-    if (!odd)
-      r0 = rows - 1 - 2 * j, r1 = rows - 2 - 2 * j;
-    else if (j == 0)
-      r0 = rows - 1, r1 = -1;
-    else
-      r0 = rows - 2 * j, r1 = rows - 1 - 2 * j;
+    r0 = rows - 1 - 2 * j, r1 = rows - 2 - 2 * j;
   });
   return 0;
 }

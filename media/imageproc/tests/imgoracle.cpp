@@ -160,10 +160,10 @@ void Planar(const OracleCase& c, const Geo& g, const Src& s, const ImgPlanes& ds
         const int32_t dx = c.angle == 270 ? 0 : 1, dy = c.angle == 90 ? 0 : 1;
         rule_l(cx, cy / 2, dx, dy, scx, scy);
       } else {  // same-scale 4:2:2 rotation of the window's chroma
-        const bool odd_w = win.w & 1;
+        // Each destination row takes the chroma of its own source column.
         int32_t i = 0, j = 0;
-        if (c.angle == 90) i = wch - 1 - cx, j = odd_w ? (cy + 1) / 2 : cy / 2;
-        if (c.angle == 270) i = cx, j = odd_w ? (win.w - cy) / 2 : (win.w - 1 - cy) / 2;
+        if (c.angle == 90) i = wch - 1 - cx, j = cy / 2;
+        if (c.angle == 270) i = cx, j = (win.w - 1 - cy) / 2;
         if (c.angle == 180) i = (win.h - 1 - cy) / 2, j = wcw - 1 - cx;
         scx = win.col / 2 + j, scy = win.row / 2 + i;
       }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 #include "imgframes.h"
 #include "imageproc/imgtransform.h"
@@ -439,6 +441,88 @@ TEST(ImgYuv422, QuarterTurnOf4x2AndHalfTurnRows) {
     EXPECT_EQ(t.src.V(3 - j, 0), h.V(j, 4));
     EXPECT_EQ(t.src.V(3 - j, 0), h.V(j, 5));
   }
+}
+
+// An odd source width turned a quarter: destination row y shows source
+// column y (at 90) or width - 1 - y (at 270), and takes that column's
+// chroma, so the colour stays with its pixels as in the 4:2:0 turn; the
+// lone chroma row is the last at 90 and the first at 270. Also through a
+// cropped window of odd width.
+TEST(ImgYuv422, QuarterTurnsOfAnOddWidthKeepEachRowsOwnChroma) {
+  struct Case {
+    int32_t angle;
+    bool crop;
+    int32_t from[5];  // source chroma column of destination rows 0-4
+  } cases[] = {
+      {90, false, {0, 0, 1, 1, 2}},
+      {270, false, {2, 1, 1, 0, 0}},
+      {90, true, {1, 1, 2, 2, 3}},  // window on source columns 2-6
+      {270, true, {3, 2, 2, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.angle << (c.crop ? " cropped" : ""));
+    const int32_t sw = c.crop ? 7 : 5;
+    Frame s(sw, 2);
+    for (int32_t j = 0; j < (sw + 1) / 2; ++j) s.src.U(j, 0) = 10 + j, s.src.V(j, 0) = 20 + j;
+    TestPlanar d(2, 5, 2, true);
+    // Rows 2-6 of the 2 x 7 turned image at 90, rows 0-4 at 270: both
+    // source columns 2-6, a window starting on a chroma column.
+    const ImgRect rect = c.angle == 90 ? ImgRect{0, 2, 2, 7} : ImgRect{0, 0, 2, 5};
+    ImgTransformRequest r = Req(&d.img, 3, c.angle, 0, c.crop ? &rect : nullptr);
+    ASSERT_EQ(0, ImgTransform(&r, &s.source));
+    for (int32_t y = 0; y < 5; ++y) {
+      EXPECT_EQ(10 + c.from[y], d.U(0, y)) << "row " << y;
+      EXPECT_EQ(20 + c.from[y], d.V(0, y)) << "row " << y;
+    }
+  }
+}
+
+// The same-scale entry points refuse another layout, an angle or mode
+// without a kernel, a wrong size and a window leaving the source, each
+// with its own code and without writing.
+TEST(ImgYuv420Geometry, EntryPointsRefuseWithTheirCodesAndWriteNothing) {
+  Frame s(8, 6);
+  TestPlanar d(8, 6, 8), turned(6, 8, 6);
+  const ImgRect whole{0, 0, 8, 6}, past{1, 0, 9, 6}, tall{0, 0, 8, 7}, above{-1, 0, 5, 8};
+  ImgTransformRequest badMode = Req(&d.img, IMG_FMT_YUV420, 0, 4, &whole);
+  ImgTransformRequest badAngle = Req(&turned.img, IMG_FMT_YUV420, 45, 1, &whole);
+  ImgTransformRequest fine = Req(&d.img, IMG_FMT_YUV420, 180, 1, &whole);
+  const ImgTransformSource rgb{&s.src.img, IMG_FMT_RGB565};
+  ImgPlanes *out = &d.img, *quarter = &turned.img;
+  const ImgPlanes* in = &s.src.img;
+  const struct {
+    const char* what;
+    int32_t want;
+    std::function<int32_t()> call;
+  } cases[] = {
+      {"copy window, layout 3", 7, [&] { return ImgYuv420CopyWindow(out, in, &whole, 3); }},
+      {"crop copy past the right edge", 1, [&] { return ImgYuv420CropCopy(out, in, &past); }},
+      {"crop copy of another height", 1, [&] { return ImgYuv420CropCopy(out, in, &tall); }},
+      {"mirror, layout 1", 6, [&] { return ImgYuv420Mirror(out, in, 1, 1); }},
+      {"mirror mode 4", 6, [&] { return ImgYuv420Mirror(out, in, 4, 2); }},
+      {"rotate by 45", 5, [&] { return ImgYuv420Rotate(quarter, in, 45, 2); }},
+      {"rotate, layout 3", 5, [&] { return ImgYuv420Rotate(quarter, in, 90, 3); }},
+      {"half turn into a turned size", 1, [&] { return ImgYuv420Rotate(quarter, in, 180, 2); }},
+      {"mirror window from a rectangle past the right edge: it would start before column 0", 1,
+       [&] { return ImgYuv420MirrorLRWindow(out, in, &past); }},
+      {"transpose window from a rectangle above the top", 1,
+       [&] { return ImgYuv420TransposeWindow(quarter, in, &above); }},
+      {"rotate-mirror at 45", 8, [&] { return ImgYuv420RotateMirror(&badAngle, &s.source); }},
+      {"rotate-mirror from RGB565", 8, [&] { return ImgYuv420RotateMirror(&fine, &rgb); }},
+      {"mirror-crop mode 4", 8, [&] { return ImgYuv420MirrorCrop(&badMode, &s.source); }},
+      {"rotate-mirror-crop at 45", 8,
+       [&] { return ImgYuv420RotateMirrorCrop(&badAngle, &s.source); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> a = d.buf, b = turned.buf;
+    EXPECT_EQ(c.want, c.call());
+    EXPECT_EQ(a, d.buf);
+    EXPECT_EQ(b, turned.buf);
+  }
+  // The same request with a row in the table runs: 180 with LR flips rows.
+  EXPECT_EQ(0, ImgYuv420RotateMirror(&fine, &s.source));
+  EXPECT_EQ(s.src.Y(3, 0), d.Y(3, 5));
 }
 
 }  // namespace

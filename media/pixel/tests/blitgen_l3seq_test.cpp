@@ -367,3 +367,142 @@ TEST(BlitL3Blocks, ScaledFetchesReadTheColumnOfTheWholePosition) {
   EXPECT_EQ(c.m.reg[3], row[10]);
   EXPECT_EQ(c.m.reg[2], row[11]);
 }
+
+// The direct routine's block bodies, load by load: the words that read
+// the source (and the frame) against encodings assembled by hand. The
+// colour table's lookups are left out.
+namespace {
+
+using Loads = std::vector<uint32_t>;
+
+// Loads from the source pointers r0-r2, r4 or the frame, and byte loads at
+// an immediate offset (a chroma sample addressed back from its pointer).
+Loads SourceLoads(const std::vector<uint32_t>& words) {
+  Loads out;
+  for (uint32_t w : words) {
+    const uint32_t rn = (w >> 16) & 15;
+    const bool single = (w & 0x0C100000u) == 0x04100000u;
+    const bool half = (w & 0x0E100090u) == 0x00100090u && ((w >> 5) & 3) != 0;
+    if (!single && !half) continue;
+    const bool fromPointer = rn <= 2 || rn == 4 || rn == 13;
+    const bool byteAtImmediate = single && (w & 0x02400000u) == 0x00400000u;
+    if (fromPointer || byteAtImmediate) out.push_back(w);
+  }
+  return out;
+}
+
+Loads BodyLoads(uint32_t dstCode, uint32_t srcCode, int32_t orientation,
+                void (*body)(BlitBuildRecord*, BlitGenScratch*)) {
+  Record rec(dstCode, srcCode, orientation);
+  BlitBuildRecord& r = rec.r;
+  r.srcPlanes = r.d.src.kind == kBlitKindRgb || r.d.src.kind == kBlitKindGrey ? 1 : 3;
+  r.dstPlanes = r.d.dst.kind == kBlitKindRgb || r.d.dst.kind == kBlitKindGrey ? 1 : 3;
+  for (int32_t i = 0; i < 3; ++i) {
+    rec.sub.src.step[i] = i ? 1 : r.d.srcLayout.bitsPerPixel / 8;
+    rec.sub.dst.step[i] = i ? 1 : r.d.dstLayout.bitsPerPixel / 8;
+  }
+  rec.sub.mirrorColumns = r.d.mirrorColumns;
+  BlitGenL3LayoutFrame(&r, 1);
+  BlitGenScratch s{};
+  BlitGenL3PixelSlot(&r, &s);
+  BlitGenL3ChromaAnchors(&r, &s);
+  s.srcPlanes = r.srcPlanes, s.dstPlanes = r.dstPlanes;
+  s.srcDepth = r.d.srcLayout.bitsPerPixel, s.dstDepth = r.d.dstLayout.bitsPerPixel;
+  ArmCodeGen g;
+  ArmCodeGenInit(&g);
+  s.g = &g;
+  body(&r, &s);
+  std::vector<uint32_t> words(static_cast<size_t>(g.count));
+  ArmCodeGenInit(&g);
+  g.cursor = words.data();
+  body(&r, &s);
+  EXPECT_EQ(g.cursor, words.data() + words.size());
+  return SourceLoads(words);
+}
+
+}  // namespace
+
+// Y from the row-0 pointer for pixels 0 and 1 and from the row-1 pointer
+// for 2 and 3; each anchor's U and V once, a row-0 anchor's post-
+// incremented, a row-1 anchor's one chroma pitch below the columns the
+// row-0 loads have passed; then the destination pitch. RGB into YUV reads
+// each chroma anchor's source pixel at its column (the top-right one when
+// columns are mirrored) before the four Y pixels.
+TEST(BlitBlockWords, Level3DirectBodiesLoadEachPixelAndEachAnchorOnce) {
+  constexpr uint32_t kRgb565 = 0x15000454, kYuv420 = 0x50000811, kYuv422 = 0x50000810,
+                     kYuv444 = 0x50000800, kGrey = 0x64000000;
+  constexpr uint32_t kY0 = 0xE4D0A001,  // ldrb r10, [r0], #1
+      kY1 = 0xE4D4A001,                 // ldrb r10, [r4], #1
+      kU = 0xE4D1A001,                  // ldrb r10, [r1], #1
+      kV = 0xE4D2B001;                  // ldrb r11, [r2], #1
+  // The frame of a three-plane source and a one-plane destination: source
+  // pitches at 32, destination pitch at 48.
+  constexpr uint32_t kUPitch = 0xE59DA024,  // ldr r10, [sp, #36]
+      kVPitch = 0xE59DB028,                 // ldr r11, [sp, #40]
+      kDstPitch = 0xE59DA030;               // ldr r10, [sp, #48]
+  struct Case {
+    const char* what;
+    uint32_t dst, src;
+    int32_t orientation;
+    void (*body)(BlitBuildRecord*, BlitGenScratch*);
+    Loads loads;
+  } cases[] = {
+      {"4:2:0 into RGB565: one anchor",
+       kRgb565,
+       kYuv420,
+       0,
+       BlitGenL3DirectYuvToRgb,
+       {kU, kV, kY0, kY0, kY1, kY1, kDstPitch}},
+      {"4:2:2 into RGB565: row 1's anchor a pitch below, one column back",
+       kRgb565,
+       kYuv422,
+       0,
+       BlitGenL3DirectYuvToRgb,
+       {kU, kV, kY0, kY0, kUPitch, 0xE55AA001,  // ldrb r10, [r10, #-1]
+        kVPitch, 0xE55BB001,                    // ldrb r11, [r11, #-1]
+        kY1, kY1, kDstPitch}},
+      {"4:4:4 into RGB565: every pixel an anchor",
+       kRgb565,
+       kYuv444,
+       0,
+       BlitGenL3DirectYuvToRgb,
+       {kU, kV, kY0, kU, kV, kY0, kUPitch, 0xE55AA002,  // ldrb r10, [r10, #-2]
+        kVPitch, 0xE55BB002,                            // ldrb r11, [r11, #-2]
+        kY1, kUPitch, 0xE55AA001, kVPitch, 0xE55BB001, kY1, kDstPitch}},
+      {"grey into RGB565: Y only",
+       kRgb565,
+       kGrey,
+       0,
+       BlitGenL3DirectYuvToRgb,
+       {kY0, kY0, kY1, kY1, 0xE59DA020}},  // ldr r10, [sp, #32]: one plane each side
+      {"RGB565 into RGB565: a halfword a pixel from both rows",
+       kRgb565,
+       kRgb565,
+       0,
+       BlitGenL3DirectRgbToRgb,
+       {0xE0D0E0B2, 0xE0D0E0B2,  // ldrh r14, [r0], #2: a plain copy, no repacking
+        0xE0D4E0B2, 0xE0D4E0B2, 0xE59DA020}},
+      {"RGB565 into 4:2:0: the top-left pixel's chroma, then Y",
+       kYuv420,
+       kRgb565,
+       0,
+       BlitGenL3DirectRgbToYuv,
+       {0xE1D090B0,                                      // ldrh r9, [r0]
+        0xE0D090B2, 0xE0D090B2, 0xE0D190B2, 0xE0D190B2,  // ldrh r9, [r0 / r1], #2
+        0xE59DA028}},  // ldr r10, [sp, #40]: three destination planes
+      {"mirrored RGB565 into 4:2:0: the top-right pixel's chroma",
+       kYuv420,
+       kRgb565,
+       2,
+       BlitGenL3DirectRgbToYuv,
+       {0xE1D090B2,  // ldrh r9, [r0, #2]
+        0xE0D090B2, 0xE0D090B2, 0xE0D190B2, 0xE0D190B2, 0xE59DA028}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Loads got = BodyLoads(c.dst, c.src, c.orientation, c.body);
+    ASSERT_EQ(got.size(), c.loads.size());
+    for (size_t i = 0; i < got.size(); ++i)
+      EXPECT_EQ(got[i], c.loads[i]) << "load " << i << std::hex << " got 0x" << got[i];
+  }
+}

@@ -361,6 +361,15 @@ SysFile* SysFileOpen(const WCHAR* path, int32_t mode) {
 
 SysFile* SysFileCreate(const WCHAR* path) { return SysFileOpen(path, 2); }
 
+SysFile* SysFileOpenNarrow(const char* path, int32_t mode) {
+  if (!path) return nullptr;
+  const size_t bytes = std::strlen(path);
+  if (bytes > MAX_PATH - 1) return nullptr;
+  WCHAR wide[MAX_PATH];
+  if (SysMbToWide(1, path, -1, wide, MAX_PATH) <= 0) return nullptr;
+  return SysFileOpen(wide, mode);
+}
+
 SysFile* SysMemFileOpen(void* buffer, int32_t length) {
   SysFile* f = new_handle(sizeof(SysFile));
   if (!f) return nullptr;

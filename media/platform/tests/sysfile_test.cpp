@@ -82,6 +82,30 @@ TEST_F(SysFileTest, OpenModesPickAccessDispositionAndPosition) {
   SysFileClose(emptied);
 }
 
+// Byte 0x8E is "\u00C4" in the OEM code page (and another letter in the
+// ANSI one); a path past 259 bytes is refused before any conversion.
+TEST_F(SysFileTest, NarrowPathsOpenThroughTheOemCodePage) {
+  put("\u00C4.txt", "oem");
+  SysFile* f = SysFileOpenNarrow("\\\x8E.txt", 1);
+  ASSERT_NE(f, nullptr);
+  char buf[4] = {};
+  EXPECT_EQ(SysFileRead(f, buf, 3), 3);
+  EXPECT_STREQ(buf, "oem");
+  SysFileClose(f);
+  EXPECT_EQ(SysFileOpenNarrow(nullptr, 1), nullptr);
+  const std::string name = std::string(250, 'n') + ".txt";
+  for (const char* folder : {"dd", "ddddddd"}) {
+    fs::create_directories(host(folder));
+    put(std::string(folder) + "/" + name, "x");
+  }
+  const std::string fits = "\\dd\\" + name;          // 258 bytes
+  const std::string tooLong = "\\ddddddd\\" + name;  // 263 bytes
+  f = SysFileOpenNarrow(fits.c_str(), 1);
+  EXPECT_NE(f, nullptr);
+  SysFileClose(f);
+  EXPECT_EQ(SysFileOpenNarrow(tooLong.c_str(), 1), nullptr);
+}
+
 TEST_F(SysFileTest, GrowableMemoryStreamAppendsA16KChunkAndKeepsItsSize) {
   SysFile* m = SysMemFileOpen(nullptr, 100);
   ASSERT_NE(m, nullptr);

@@ -23,6 +23,9 @@ struct SysFind;
 // 7 background writer, create always; any other: read (share read),
 // existing. Null on any failure, with nothing left open.
 SysFile* SysFileOpen(const WCHAR* path, int32_t mode);
+// An 8-bit path in the OEM code page (at most 259 bytes), opened as
+// SysFileOpen does. Null for a null, longer or unconvertible path.
+SysFile* SysFileOpenNarrow(const char* path, int32_t mode);
 // Mode 2.
 SysFile* SysFileCreate(const WCHAR* path);
 // With a buffer: a fixed stream over it (the buffer stays the caller's).

@@ -26,6 +26,8 @@ struct kxChartAttributes_t {
 // code and its byte pair as the pair; other record types have neither.
 typedef bool (*kxChartAttributeReader)(const kxCObjectRecord* record, kxChartAttributes_t* out);
 void kxSetChartAttributeReader(kxChartAttributeReader reader);
+// Through the registered reader, else the built-in one.
+bool kxReadChartAttributes(const kxCObjectRecord* record, kxChartAttributes_t* out);
 
 // A chart attribute provider registered by the map configuration.
 class kxIChartProvider {

@@ -49,6 +49,7 @@ struct kxDrawObject_t {
   int32_t nameId = -1;    // the name identifier of a line or area, -1 none
   // The record's attribute data; valid while the object is the current one.
   const uint8_t* attr = nullptr;
+  uint32_t attrLength = 0;
 };
 
 // The engine services the sources read: layers, their objects and the

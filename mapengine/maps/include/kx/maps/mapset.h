@@ -27,6 +27,7 @@
 #include "kx/mapconfig/mapconfig.h"
 #include "kx/mapconfig/mapconfig_links.h"
 #include "kx/mapconfig/marine_decoders.h"
+#include "kx/maps/chartproviders.h"
 #include "kx/maps/dbhandle.h"
 #include "kx/maps/dbregistry.h"
 #include "kx/ossvc.h"
@@ -258,6 +259,7 @@ class kxCMapSet {
   std::vector<kxBlockShareRing_t> m_blockRings;  // per layer: its clones' readers
   std::vector<std::unique_ptr<kxIBlockFile>> m_blockFiles;
   kxCChartProviderRegistry m_charts;
+  kxCMarineChartProviders m_chartProviders;
   void InstallBlockQuery(kxCLayerTable* table, const kxLayerInfo_t* layers, uint16_t count);
   kxIPostLoadHook* m_pPostLoadHook = nullptr;
   kxIPlaceEngine* m_pPlaceEngine = nullptr;

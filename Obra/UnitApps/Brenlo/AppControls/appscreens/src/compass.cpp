@@ -21,6 +21,7 @@
 #include "peg/pegstring.h"
 #include "sensors/magneticdeclination.h"
 #include "sensors/sensormanager.h"
+#include "settings/fieldpick.h"
 #include "standins/routemanager.h"
 #include "ui/icontext.h"
 #include "ui/layoutloader.h"
@@ -33,6 +34,9 @@ int g_sequence[2] = {0, 0};
 constexpr SHORT kSequences[2][6] = {{606, 607, 606, 607, 608, 609}, {608, 609, 608, 609, 606, 607}};
 
 constexpr WORD kFocusHolder = 3;
+constexpr const char* kPickClient = "Compass";
+// The click signal of control 5: the flow map opens the data-field chooser.
+constexpr WORD kOpenChooser = PegSignalType(5, kPegSigClicked);
 // Posted to itself once made: take the focus from the screen.
 constexpr WORD kCompassMsgTakeFocus = kPegMsgFirstUser + 0x0C31;
 
@@ -96,6 +100,10 @@ CCompassControl::~CCompassControl() {
   UnsubscribeCompassData();
   SensorsSuspend();
   g_compassShown = false;
+  // A chooser still open must not hand its kind to a compass that is gone.
+  if (ovnCNamedObjectMap* map = ObjectMap())
+    if (auto* link = dynamic_cast<CFieldPickClient*>(map->Find(0, kPickClient)))
+      if (link->page == this) map->Erase(0, kPickClient);
 }
 
 bool CCompassControl::CreateChildren() {
@@ -147,6 +155,7 @@ bool CCompassControl::Initialize() {
   if (auto* f = dynamic_cast<CIconText*>(m_field1)) m_panel->AddField(m_kind1, f);
   if (auto* f = dynamic_cast<CIconText*>(m_field2)) m_panel->AddField(m_kind2, f);
   m_panel->Update();
+  FieldPickSlotOf(kPickClient)->ready = 0;
   // Shown as it is made: the screen it belongs to opens with it.
   SetTimer(kCompassTimer, 2, 2);
   m_timerRunning = true;
@@ -279,9 +288,78 @@ bool CCompassControl::WatchSequence(SHORT key) {
   return true;
 }
 
+void CCompassControl::FocusHolder() {
+  PegThing* holder = Find(kFocusHolder, false);
+  for (PegThing* f : {m_field1, m_field2}) {
+    if (f == nullptr) continue;
+    f->RemoveStatus(kPegStatFocus);
+    if (f->Style() & kPegStyleHighlight) {
+      f->SetStyle(f->Style() & ~static_cast<DWORD>(kPegStyleHighlight));
+      f->Invalidate();
+    }
+  }
+  if (holder == nullptr) return;
+  holder->AddStatus(kPegStatFocus);
+  if (PegPresentationManager* pm = Presentation()) {
+    for (PegThing* t = pm->CurrentThing(); t; t = t->Parent())
+      if (t == m_field1 || t == m_field2) {
+        pm->SetCurrentThing(holder);
+        break;
+      }
+  }
+}
+
+void CCompassControl::StartFieldChoice(int field) {
+  PegThing* box = field == 1 ? m_field1 : m_field2;
+  if (box == nullptr) return;
+  if (PegThing* holder = Find(kFocusHolder, false)) holder->RemoveStatus(kPegStatFocus);
+  for (PegThing* f : {m_field1, m_field2})
+    if (f) f->AddStatus(kPegStatFocus);
+  if (PegThing* other = field == 1 ? m_field2 : m_field1;
+      other && (other->Style() & kPegStyleHighlight)) {
+    other->SetStyle(other->Style() & ~static_cast<DWORD>(kPegStyleHighlight));
+    other->Invalidate();
+  }
+  box->SetStyle(box->Style() | kPegStyleHighlight);
+  box->Invalidate();
+  if (PegPresentationManager* pm = Presentation()) pm->SetCurrentThing(box);
+  PutFieldPickClient(ObjectMap(), kPickClient, this);
+  m_choosing = field;
+  FieldPickSlot* slot = FieldPickSlotOf(kPickClient);
+  slot->type = field == 1 ? m_kind1 : m_kind2;
+  slot->ready = 0;
+  if (PegMessageQueue* q = MessageQueue()) {
+    PegMessage open(kOpenChooser, Parent() ? Parent() : this, 5);
+    open.source = this;
+    q->Post(open);
+  }
+}
+
+void CCompassControl::ApplyFieldChoice() {
+  FieldPickSlot* slot = FieldPickSlotOf(kPickClient);
+  if (!slot->ready) return;
+  slot->ready = 0;
+  if (ovnCNamedObjectMap* map = ObjectMap()) map->Erase(0, kPickClient);
+  const int field = m_choosing;
+  m_choosing = 0;
+  if (field != 1 && field != 2) return;
+  int32_t& kind = field == 1 ? m_kind1 : m_kind2;
+  auto* box = dynamic_cast<CIconText*>(field == 1 ? m_field1 : m_field2);
+  if (m_panel && box) m_panel->ChangeField(kind, box, slot->type);
+  kind = slot->type;
+  FocusHolder();
+  Invalidate();
+}
+
 int CCompassControl::Message(const PegMessage& m) {
+  ApplyFieldChoice();
   switch (m.type) {
     case kPegMsgCurrent:
+      // Back from a chooser left without a pick.
+      if (m_choosing != 0) {
+        m_choosing = 0;
+        FocusHolder();
+      }
       g_compassShown = true;
       m_started = false;
       if (!m_timerRunning) SetTimer(kCompassTimer, 2, 2);
@@ -296,6 +374,8 @@ int CCompassControl::Message(const PegMessage& m) {
       SaveFieldKinds();
       UnsubscribeCompassData();
       if (m_panel) m_panel->Unsubscribe();
+      // The chooser covering it keeps the field's highlight for its answer.
+      if (m_choosing == 0) FocusHolder();
       break;
     case kPegMsgTimer:
       if (m.param == kCompassTimer) {
@@ -317,8 +397,24 @@ int CCompassControl::Message(const PegMessage& m) {
       }
       break;
     case kCompassMsgTakeFocus: TakeFocusFromScreen(); return 0;
+    case PegSignalType(1, kPegSigClicked): StartFieldChoice(1); return 0;
+    case PegSignalType(2, kPegSigClicked): StartFieldChoice(2); return 0;
+    case PegSignalType(kFocusHolder, kPegSigClicked):
+      if (m_field1) {
+        for (PegThing* f : {m_field1, m_field2})
+          if (f) f->AddStatus(kPegStatFocus);
+        if (PegPresentationManager* pm = Presentation()) pm->SetCurrentThing(m_field1);
+      }
+      return 0;
     case kPegMsgKeyDown:
       if (m.param == kPegKeyCancel) {
+        if ((m_field1 && (m_field1->Status() & kPegStatFocus)) ||
+            (m_field2 && (m_field2->Status() & kPegStatFocus))) {
+          // A field holds the focus: it goes back to the holder, and the
+          // key on to the base.
+          FocusHolder();
+          break;
+        }
         SaveFieldKinds();
         UnsubscribeCompassData();
         KillTimer(kCompassTimer);
@@ -451,36 +547,75 @@ const PegBitmap* RotateBitmap(const PegBitmap* source, int angle, PegPoint* pivo
   if (source == nullptr || t == 0 || source->bpp != 16 || source->data == nullptr) return source;
   const int64_t s = BearingSine(t), c = BearingCosine(t);
   const int w = source->width, h = source->height;
-  // Forward map (x, y) -> (x c + y s, -x s + y c); bounds of the corners.
+  // Forward map (x, y) -> (x c + y s, -x s + y c), moved so that the
+  // turned rectangle's top-left bound is (0, 0).
   auto fx = [&](int64_t x, int64_t y) { return x * c + y * s; };
   auto fy = [&](int64_t x, int64_t y) { return -x * s + y * c; };
   const int64_t xs[4] = {fx(0, 0), fx(w, 0), fx(0, h), fx(w, h)};
   const int64_t ys[4] = {fy(0, 0), fy(w, 0), fy(0, h), fy(w, h)};
-  int64_t minX = xs[0], maxX = xs[0], minY = ys[0], maxY = ys[0];
-  for (int i = 1; i < 4; ++i) {
-    minX = std::min(minX, xs[i]);
-    maxX = std::max(maxX, xs[i]);
-    minY = std::min(minY, ys[i]);
-    maxY = std::max(maxY, ys[i]);
+  const int64_t minX = *std::min_element(xs, xs + 4), maxX = *std::max_element(xs, xs + 4);
+  const int64_t minY = *std::min_element(ys, ys + 4), maxY = *std::max_element(ys, ys + 4);
+  // The pivot lands on whole pixels; what its rounding up adds shifts the
+  // sampling grid with it.
+  int64_t f = 0, e = 0;
+  if (pivot != nullptr) {
+    const int64_t px = fx(pivot->x, pivot->y) - minX, py = fy(pivot->x, pivot->y) - minY;
+    const int64_t qx = (px + 65535) >> 16, qy = (py + 65535) >> 16;
+    f = (qx << 16) - px;
+    e = (qy << 16) - py;
+    pivot->x = static_cast<SHORT>(qx);
+    pivot->y = static_cast<SHORT>(qy);
   }
-  const int ow = static_cast<int>((maxX - minX + 65535) >> 16),
-            oh = static_cast<int>((maxY - minY + 65535) >> 16);
+  const int ow = static_cast<int>((maxX - minX + f + 65535) >> 16),
+            oh = static_cast<int>((maxY - minY + e + 65535) >> 16);
   auto* out = new Rotated;
   out->pixels.assign(static_cast<size_t>(ow) * oh, 0);
   const auto* src = reinterpret_cast<const uint16_t*>(source->data);
   const bool keyed = (source->flags & kPegBitmapColourKey) != 0;
+  const auto key = static_cast<uint16_t>(source->transparent);
+  // The kit's 32-bit pixel holds 8-bit channels: the 565 mix is widened.
+  auto widen = [](uint32_t r5, uint32_t g6, uint32_t b5) {
+    return (r5 * 255 / 31) << 16 | (g6 * 255 / 63) << 8 | (b5 * 255 / 31);
+  };
   for (int y = 0; y < oh; ++y) {
     for (int x = 0; x < ow; ++x) {
-      // Inverse: source = (X c - Y s, X s + Y c) for X, Y relative to the
-      // rotated origin, sampled at the pixel's centre.
-      const int64_t X = (int64_t{x} << 16) + minX + 32768, Y = (int64_t{y} << 16) + minY + 32768;
-      const int64_t sx = (X * c - Y * s) >> 32, sy = (X * s + Y * c) >> 32;
-      if (sx < 0 || sy < 0 || sx >= w || sy >= h) continue;
-      const uint16_t p = src[sy * w + sx];
-      if (keyed && p == source->transparent) continue;
-      const uint32_t r = ((p >> 11) & 0x1F) * 255 / 31, g = ((p >> 5) & 0x3F) * 255 / 63,
-                     b = (p & 0x1F) * 255 / 31;
-      out->pixels[static_cast<size_t>(y) * ow + x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+      // The pixel's centre back into the source: (X c - Y s, X s + Y c),
+      // 16.16, between the centres of the four source pixels around it
+      // (a quarter turn so moves every pixel whole).
+      const int64_t X = (int64_t{x} << 16) + 32768 - f + minX,
+                    Y = (int64_t{y} << 16) + 32768 - e + minY;
+      const int64_t sx = ((X * c - Y * s) >> 16) - 32768, sy = ((X * s + Y * c) >> 16) - 32768;
+      const int64_t ix = sx >> 16, iy = sy >> 16;
+      const int64_t ax = sx & 0xFFFF, ay = sy & 0xFFFF;
+      const int64_t weight[4] = {((65536 - ax) * (65536 - ay)) >> 16, (ax * (65536 - ay)) >> 16,
+                                 ((65536 - ax) * ay) >> 16, (ax * ay) >> 16};
+      int64_t clear = 0, opaque = 0, r = 0, g = 0, b = 0;
+      for (int k = 0; k < 4; ++k) {
+        const int64_t nx = ix + (k & 1), ny = iy + (k >> 1);
+        if (nx < 0 || ny < 0 || nx >= w || ny >= h || (keyed && src[ny * w + nx] == key)) {
+          clear += weight[k];
+          continue;
+        }
+        const uint16_t p = src[ny * w + nx];
+        opaque += weight[k];
+        r += weight[k] * ((p >> 11) & 0x1F);
+        g += weight[k] * ((p >> 5) & 0x3F);
+        b += weight[k] * (p & 0x1F);
+      }
+      uint32_t& to = out->pixels[static_cast<size_t>(y) * ow + x];
+      if (clear >= 65280 || opaque == 0) {
+        to = widen((key >> 11) & 0x1F, (key >> 5) & 0x3F, key & 0x1F);
+        continue;
+      }
+      // Opaque weights scaled to a whole: the colour of the opaque
+      // neighbours only, the alpha their share.
+      const auto mix = [&](int64_t sum) {
+        return static_cast<uint32_t>(std::min<int64_t>(sum / opaque, 63));
+      };
+      const uint32_t alpha =
+          clear == 0 ? 0xFF : static_cast<uint32_t>(std::min<int64_t>(opaque, 65535) >> 8);
+      to = alpha << 24 |
+           widen(std::min<uint32_t>(mix(r), 31), mix(g), std::min<uint32_t>(mix(b), 31));
     }
   }
   out->bitmap = PegBitmap{kPegBitmapAlpha,
@@ -488,12 +623,8 @@ const PegBitmap* RotateBitmap(const PegBitmap* source, int angle, PegPoint* pivo
                           static_cast<WORD>(ow),
                           static_cast<WORD>(oh),
                           0,
-                          0,
+                          source->transparent,
                           reinterpret_cast<const BYTE*>(out->pixels.data())};
-  if (pivot != nullptr) {
-    pivot->x = static_cast<SHORT>((fx(pivot->x, pivot->y) - minX + 65535) >> 16);
-    pivot->y = static_cast<SHORT>((fy(pivot->x, pivot->y) - minY + 65535) >> 16);
-  }
   return &out->bitmap;
 }
 

@@ -33,6 +33,8 @@
 #include "peg/pegcontrols.h"
 #include "sensorfixture.h"
 #include "sensors/sensormanager.h"
+#include "settings/fieldpick.h"
+#include "settings/navfields.h"
 #include "standins/routemanager.h"
 #include "ui/icontext.h"
 #include "ui/widgetbuilders.h"
@@ -79,6 +81,82 @@ TEST(Compass, BearingsLoseTheDeclinationAndSkyMarksWrap) {
   // 150 degrees counter-clockwise from the right: left of and above the centre.
   EXPECT_LT(a.x, 120 - 8);
   EXPECT_LT(a.y, 133 - 8);
+}
+
+// A keyed RGB565 square of `fill` with some pixels set apart.
+struct Square {
+  std::vector<uint16_t> pixels;
+  PegBitmap bitmap{};
+  Square(int size, uint16_t fill, uint16_t key) : pixels(static_cast<size_t>(size) * size, fill) {
+    bitmap = PegBitmap{kPegBitmapColourKey,
+                       16,
+                       static_cast<WORD>(size),
+                       static_cast<WORD>(size),
+                       0,
+                       key,
+                       reinterpret_cast<const BYTE*>(pixels.data())};
+  }
+  void Set(int x, int y, uint16_t v) { pixels[static_cast<size_t>(y) * bitmap.width + x] = v; }
+};
+
+uint32_t PixelAt(const PegBitmap* b, int x, int y) {
+  return reinterpret_cast<const uint32_t*>(b->data)[static_cast<size_t>(y) * b->width + x];
+}
+
+TEST(Compass, TurnedPointersBlendTheirEdgesAndKeepTheirPivot) {
+  constexpr uint16_t kBlue = 0x001F, kRed = 0xF800, kKey = 0xF81F;
+  // Blue with a keyed hole: edges and the hole's rim blend into
+  // transparency, never into the key's colour.
+  Square square(12, kBlue, kKey);
+  for (int y = 5; y < 7; ++y)
+    for (int x = 5; x < 7; ++x) square.Set(x, y, kKey);
+  PegPoint pivot{6, 6};
+  const PegBitmap* turned = RotateBitmap(&square.bitmap, 45, &pivot);
+  ASSERT_NE(turned, &square.bitmap);
+  EXPECT_EQ(turned->bpp, 32);
+  EXPECT_EQ(turned->flags & kPegBitmapAlpha, kPegBitmapAlpha);
+  int opaque = 0, blended = 0;
+  for (int y = 0; y < turned->height; ++y)
+    for (int x = 0; x < turned->width; ++x) {
+      const uint32_t p = PixelAt(turned, x, y);
+      const uint32_t alpha = p >> 24;
+      if (alpha == 0) continue;
+      EXPECT_EQ(p & 0xFFFFFF, 0x0000FFu) << x << "," << y;
+      if (alpha == 0xFF)
+        ++opaque;
+      else
+        ++blended;
+    }
+  EXPECT_GT(opaque, 60);
+  EXPECT_GT(blended, 20);
+  // The hole came round the pivot: the pixels touching it are clear.
+  EXPECT_LT(PixelAt(turned, pivot.x, pivot.y) >> 24, 0x80u);
+  FreeRotatedBitmap(turned, &square.bitmap);
+
+  // A red corner at the pivot (the corner point of four red pixels) lies
+  // at the returned pivot after a quarter turn.
+  Square marked(10, kBlue, kKey);
+  for (int y = 8; y < 10; ++y)
+    for (int x = 0; x < 2; ++x) marked.Set(x, y, kRed);
+  pivot = {1, 9};
+  turned = RotateBitmap(&marked.bitmap, 90, &pivot);
+  ASSERT_GE(pivot.x, 1);
+  ASSERT_GE(pivot.y, 1);
+  ASSERT_LT(pivot.x, turned->width);
+  ASSERT_LT(pivot.y, turned->height);
+  int red = 0;
+  for (int y = pivot.y - 1; y <= pivot.y; ++y)
+    for (int x = pivot.x - 1; x <= pivot.x; ++x) {
+      const uint32_t p = PixelAt(turned, x, y);
+      if (((p >> 16) & 0xFF) > (p & 0xFF)) ++red;
+    }
+  EXPECT_GE(red, 3);
+  FreeRotatedBitmap(turned, &marked.bitmap);
+  // No turn: the source itself, the pivot kept.
+  pivot = {3, 4};
+  EXPECT_EQ(RotateBitmap(&marked.bitmap, 360, &pivot), &marked.bitmap);
+  EXPECT_EQ(pivot.x, 3);
+  EXPECT_EQ(pivot.y, 4);
 }
 
 TEST(ColourChooser, SwatchPlacesAndTheNearestPaletteColour) {
@@ -471,6 +549,52 @@ TEST_F(AppScreens, CompassSequenceOpensTheServiceMenuOnEveryVisit) {
     Host::Script("key 0x1B; idle");
     ASSERT_TRUE(host.Stack().empty() || host.Stack().front() != 6);
   }
+}
+
+// A tap on a data field opens the data-field chooser (screen 80) for it;
+// the kind picked there replaces the field's when the compass is back, and
+// a chooser left without a pick changes nothing.
+TEST_F(AppScreens, CompassFieldsTakeTheKindPickedInTheChooser) {
+  JoinNavFieldScreens();
+  CAppScreenFlowMap map(1);
+  CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
+  Host host(&map, &ProgramLayouts());
+  host.Post(screentest::kOpen, 6, 0);
+  ASSERT_EQ(host.Stack().front(), 6);
+  auto* compass = Find<CCompassControl>(host, 6, 3108);
+  auto* first = Find<CIconText>(host, 6, 1);
+  ASSERT_TRUE(compass && first);
+  auto pick = [&](uint16_t item) {
+    auto* chooser = Find<PegThing>(host, 80, 3175);
+    ASSERT_NE(chooser, nullptr);
+    screentest::RunOnUi([chooser, item] {
+      PegKit::Current()->Queue().Post(PegMessage(PegSignalType(item, kPegSigClicked), chooser, 0));
+    });
+    Host::Script("idle");
+  };
+
+  Host::Script("tap 60 " + std::to_string(276 + kTop) + "; idle");
+  ASSERT_EQ(host.Stack().front(), 80) << "the chooser";
+  EXPECT_EQ(compass->FieldBeingChosen(), 1);
+  EXPECT_EQ(FieldPickSlotOf("Compass")->type, kFieldSpeed) << "the chooser starts at the field's";
+  pick(11);  // time of day
+  ASSERT_EQ(host.Stack().front(), 6);
+  EXPECT_EQ(compass->FieldKind(1), kFieldTime);
+  EXPECT_EQ(compass->Panel()->FieldType(first), kFieldTime);
+  EXPECT_EQ(compass->FieldBeingChosen(), 0);
+  EXPECT_EQ(compass->FieldKind(2), kFieldHeading);
+
+  // Field 2, the chooser closed with ESC: both kinds stay.
+  Host::Script("tap 180 " + std::to_string(276 + kTop) + "; idle");
+  ASSERT_EQ(host.Stack().front(), 80);
+  Host::Script("key 0x1B; idle");
+  ASSERT_EQ(host.Stack().front(), 6);
+  EXPECT_EQ(compass->FieldBeingChosen(), 0);
+  EXPECT_EQ(compass->FieldKind(1), kFieldTime);
+  EXPECT_EQ(compass->FieldKind(2), kFieldHeading);
+
+  Host::Script("key 0x1B; idle");
+  ASSERT_TRUE(host.Stack().empty() || host.Stack().front() != 6);
 }
 
 // With a route running the compass points at the guidance target and names

@@ -77,13 +77,11 @@ bool ThumbnailDecoder::DecodeFile(ThumbnailHolder* out, ovnstring_t path, int32_
   if (!out) return false;
   out->Reset();
   if (!m_manager || !path.c_str() || width <= 0 || height <= 0) return false;
-  // Through the OEM code page and back, as the engine's narrow open does.
+  // The engine opens files by 8-bit paths in the OEM code page.
   char narrow[260] = {};
   if (WideCharToMultiByte(CP_OEMCP, 0, path.c_str(), -1, narrow, 260, nullptr, nullptr) <= 0)
     return false;
-  WCHAR wide[260] = {};
-  if (MultiByteToWideChar(CP_OEMCP, 0, narrow, -1, wide, 260) <= 0) return false;
-  SysFile* stream = SysFileOpen(wide, 1);
+  SysFile* stream = SysFileOpenNarrow(narrow, 1);
   if (!stream) return false;
   bool ok = false;
   try {

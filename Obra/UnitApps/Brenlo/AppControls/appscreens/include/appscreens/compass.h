@@ -58,6 +58,8 @@ class CCompassControl : public CBaseControl, public ovnBCComponent {
   bool Moving() const { return m_moving; }
   bool RouteActive() const { return m_routeActive; }
   int32_t FieldKind(int field) const { return field == 1 ? m_kind1 : m_kind2; }
+  // 1 or 2 while the chooser picks a kind for that field, else 0.
+  int FieldBeingChosen() const { return m_choosing; }
   CDataFieldPanel* Panel() const { return m_panel; }
   // Drawings made (tests count them).
   uint32_t Drawings() const { return m_drawings; }
@@ -80,6 +82,12 @@ class CCompassControl : public CBaseControl, public ovnBCComponent {
   void SaveFieldKinds();
   bool WatchSequence(SHORT key);
   void TakeFocusFromScreen();
+  // A click on field 1 or 2: the field takes the focus and the chooser
+  // opens for it; a chosen kind arrives with the next message.
+  void StartFieldChoice(int field);
+  void ApplyFieldChoice();
+  // The focus back on the holder; the fields no longer take it.
+  void FocusHolder();
 
   const LayoutNode* m_layout;
   PegThing* m_targetName = nullptr;
@@ -92,6 +100,7 @@ class CCompassControl : public CBaseControl, public ovnBCComponent {
   const PegBitmap* m_sun = nullptr;
   const PegBitmap* m_moon = nullptr;
   int32_t m_kind1 = 1, m_kind2 = 13;
+  int m_choosing = 0;
   PegPoint m_centre{120, 133};
   int32_t m_fixedX = 0, m_fixedY = 0;
   uint16_t m_iconRadius = 0;
