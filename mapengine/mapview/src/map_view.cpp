@@ -76,7 +76,7 @@ kxCMapViewImpl::kxCMapViewImpl(uint32_t canvasMode, const kxViewRect_t& screenRe
                     (screenRect.top + screenRect.bottom) / 2};
   m_pRenderer = std::make_unique<kxCMapRenderer>();
   MakeImage();
-  MakeEngine(0.0f);
+  MakeEngine(0.0f, true);
   ++g_viewCounter;
   ResetOffset();
 }
@@ -143,14 +143,23 @@ kxCMapViewImpl::~kxCMapViewImpl() {
   m_pCanvas.reset();
 }
 
-void kxCMapViewImpl::MakeEngine(float tilt) {
+void kxCMapViewImpl::MakeEngine(float tilt, bool first) {
   char name[24];
   std::snprintf(name, sizeof name, "Map%d", static_cast<int>(g_viewCounter));
   m_pEngine.reset();
   m_pEngine = m_pSource->CreateEngine(name, m_eyeOffsets[0] + tilt * m_eyeScale,
                                       m_eyeOffsets[1] + tilt * m_eyeScale);
-  m_pEngine->SetScreenSize(m_image.width, m_image.height);
+  kxmapview::kxCMapViewContext* context = m_pEngine->ViewContext();
+  if (context != nullptr && first) {
+    // The terrain shading defaults: 0, 20, 30 and 10, no record pairs, words
+    // 5 and 6 zero and the three byte switches on.
+    const int32_t record[7] = {0, 0, 0, 0, 0, 0, 0x00010101};
+    context->GetViewSettings()->SetShadingDefaults(0.0, 20.0, 30.0, 10.0, record);
+  }
   SetTerrainShading(m_nShadingMode);
+  if (context != nullptr) context->GetViewSettings()->SetFirstOption(60001.0);
+  m_pEngine->SetScreenSize(m_image.width, m_image.height);
+  if (context != nullptr) context->SetOption(1);
   m_pEngine->SetView(m_appliedCentre.longitude, -m_appliedCentre.latitude,
                      kLevelMetres[m_nZoomLevel], -m_appliedCentre.rotation);
   m_pRenderer->Bind(m_pCanvas.get(), m_pEngine.get(), m_pStyles.get());

@@ -448,6 +448,21 @@ int32_t LabelStyle(const kxRenderObject_t& o) {
                           : kxCLabelPlacer::GetLabelStyle(o.objectClass, o.displayType, 5);
 }
 
+// A place text sits in its box, placed for the text's size in its style's
+// font: at the box's left-bottom corner, or its centre for the shield
+// styles 5..9.
+kxPoint_t TextBoxAnchor(const kxRenderObject_t& o, int32_t textStyle, kxCStyleTable* styles) {
+  kxCLabelDrawer* drawer = styles != nullptr ? styles->GetTextStyle(textStyle) : nullptr;
+  const kxFont_t* font = drawer != nullptr ? drawer->GetFont() : nullptr;
+  const int32_t w = TextWidth(o.name.c_str(), font);
+  const int32_t h = font != nullptr ? font->height : 0;
+  const kxLabelRect_t b = kxPlaceLabel(o.textBox, o.textCode, w, h);
+  if (textStyle >= 5 && textStyle <= 9)
+    return {static_cast<int32_t>((int64_t{b.left} + b.right) / 2),
+            static_cast<int32_t>((int64_t{b.top} + b.bottom) / 2)};
+  return {b.left, b.bottom};
+}
+
 // The label of a line part goes on the part's middle (the label sink takes
 // one point).
 void AddPartLabel(kxCMapRenderer& r, const std::string& text, const kxPoint_t* pts, int32_t n,
@@ -571,10 +586,13 @@ bool kxDrawMapObject(kxCMapRenderer& r, const kxRenderObject_t& o) {
       return DrawLineObject(r, o, colourOf(colour), styles->GetLineStyle(style));
     }
     case 15:
-      if (count >= 1 && !o.name.empty() && r.PlaceRefOn() && r.Labels() != nullptr) {
-        kxPoint_t p = o.points[0];
+      if ((count >= 1 || o.hasTextBox) && !o.name.empty() && r.PlaceRefOn() &&
+          r.Labels() != nullptr) {
+        const int32_t textStyle = LabelStyle(o);
+        kxPoint_t p = count >= 1 ? o.points[0] : kxPoint_t{0, 0};
+        if (o.hasTextBox) p = TextBoxAnchor(o, textStyle, styles);
         if (r.PerspectiveActive()) p = r.Perspective()->Project(p.x, p.y);
-        r.Labels()->Add(o.name, p.x, p.y, LabelStyle(o));
+        r.Labels()->Add(o.name, p.x, p.y, textStyle);
       }
       return true;
     default: return true;

@@ -177,6 +177,56 @@ TEST(FeatureDraw, NamedAreasAreLabelledAtTheirBoxCentreAndPlaceTextsNeedTheSwitc
   EXPECT_TRUE(rig.labels.added.empty());
 }
 
+// A place text with a text box is placed in it for the text's size in its
+// style's font ("AAA": 18 x 8 in a one-glyph font) and anchored at the
+// placed rectangle's left-bottom corner, or its centre for shield styles.
+TEST(FeatureDraw, PlaceTextsAreAnchoredInTheirTextBox) {
+  static const uint16_t offsets[2] = {0, 6};
+  static const uint8_t strip[8] = {0xFC, 0xFC, 0xFC, 0xFC, 0xFC, 0xFC, 0xFC, 0xFC};
+  static const kxFont_t font = {1, 8, 8, 1, 'A', 'A', offsets, strip};
+  const void* saved[3];
+  for (int i = 0; i < 3; ++i) saved[i] = kxGetFontData(i), kxSetFontData(i, &font);
+  {
+    RecordingCanvas canvas;
+    Rig rig(&canvas);
+    rig.styles.Apply(5, 0);
+    kxRenderObject_t place{};
+    place.objectClass = 15;
+    place.points = {{500, 500}};
+    place.name = "AAA";
+    place.hasTextBox = true;
+    place.textBox = {10, 20, 110, 60};
+    struct Case {
+      uint8_t code;
+      int32_t textStyle;
+      const char* at;
+    };
+    const Case cases[] = {
+        {0x05, -1, "AAA @10,60"},  // bottom-left anchor: the box's corner
+        {0x0F, -1, "AAA @88,57"},  // bottom-right with the offsets: 110 - 4 - 18, 60 - 3
+        {0x10, 6, "AAA @60,40"},   // centred shield: (51, 36)-(69, 44)
+        {0x05, 8, "AAA @19,56"},   // shield at bottom-left: (10, 52)-(28, 60)
+    };
+    for (const Case& c : cases) {
+      rig.labels.added.clear();
+      place.textCode = c.code;
+      place.textStyle = c.textStyle;
+      EXPECT_TRUE(kxDrawMapObject(rig.renderer, place));
+      ASSERT_EQ(1u, rig.labels.added.size());
+      const Labels::Entry& e = rig.labels.added[0];
+      EXPECT_EQ(c.at, e.text + " @" + std::to_string(e.x) + "," + std::to_string(e.y))
+          << int{c.code};
+    }
+    // Without a box the text stays at its point.
+    rig.labels.added.clear();
+    place.hasTextBox = false;
+    EXPECT_TRUE(kxDrawMapObject(rig.renderer, place));
+    ASSERT_EQ(1u, rig.labels.added.size());
+    EXPECT_EQ(500, rig.labels.added[0].x);
+  }
+  for (int i = 0; i < 3; ++i) kxSetFontData(i, saved[i]);
+}
+
 // Labels take the object's own text style (a road shield's) where it has
 // one: a road's, a point's and a place reference's; otherwise the label
 // manager's by class and display type (a lane's 12, a point of interest's

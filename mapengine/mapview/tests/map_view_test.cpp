@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kx/catalog/catalog.h"
 #include "kx/draw/viewcontext.h"
@@ -33,7 +34,10 @@ class FakeViewEngine final : public kxIMapViewEngine {
     cx = x, cy = y, metres = m, rotation = r;
     ++setViews;
   }
-  void SetScreenSize(int32_t width, int32_t height) override { w = width, h = height; }
+  void SetScreenSize(int32_t width, int32_t height) override {
+    w = width, h = height;
+    if (log != nullptr) log->push_back("size " + std::to_string(w) + "x" + std::to_string(h));
+  }
   void ScrollBy(int32_t panX, int32_t panY, int32_t* dx, int32_t* dy) override {
     double lon = 0, lat = 0;
     ScreenToMap(w / 2 - panX, h / 2 - panY, &lon, &lat);
@@ -74,18 +78,21 @@ class FakeViewEngine final : public kxIMapViewEngine {
   int32_t Rotation() override { return static_cast<int32_t>(-rotation); }
   kxmapview::kxCMapViewContext* ViewContext() override { return context; }
   kxmapview::kxCMapViewContext* context = nullptr;
+  std::vector<std::string>* log = nullptr;
 };
 
 class FakeSource final : public kxIMapViewSource {
  public:
   FakeViewEngine* last = nullptr;
   kxmapview::kxCMapViewContext* contextForNew = nullptr;
+  std::vector<std::string>* logForNew = nullptr;
   std::string lastName;
   double lastEye = 0;
   std::unique_ptr<kxIMapViewEngine> CreateEngine(const std::string& name, double eyeA,
                                                  double) override {
     auto e = std::make_unique<FakeViewEngine>();
     e->context = contextForNew;
+    e->log = logForNew;
     last = e.get();
     lastName = name;
     lastEye = eyeA;
@@ -121,6 +128,49 @@ TEST(MapViewRasterMemory, TileMemoryIsSplitIntoWholeTiles) {
   ASSERT_TRUE(kxCMapView::SetRasterTileMemory(block.data(), static_cast<uint32_t>(block.size())));
   EXPECT_EQ(2, kxTheTileCache.GetCapacity());
   kxTheTileCache.SetBuffer(nullptr, 0);
+}
+
+// The front end's symbol, pattern and font operations are the registries
+// the renderers read, with their index ranges; the view need not exist.
+TEST(MapViewRegistries, FrontEndOperationsAreTheRenderersRegistries) {
+  using V = kxCMapViewImpl;
+  const bool hadLast = kxHasPointSymbol(14369);
+  const kxBitmap_t* lastSymbol = hadLast ? kxGetPointSymbol(14369) : nullptr;
+  const int32_t lastValue = kxGetPointSymbolValue(14369);
+  const kxBitmap_t* lastIcon = kxGetClassIcon(38);
+  const void* lastPattern = kxGetTextStyleData(4);
+  const void* lastFont = kxGetFontData(2);
+
+  uint16_t px[4] = {1, 2, 3, 4};
+  kxBitmap_t mine{0, 16, 2, 2, 0, px};
+  const int32_t data = 7;
+  EXPECT_TRUE(V::SetSymbol(14369, &mine, 42));
+  EXPECT_EQ(&mine, kxGetPointSymbol(14369));
+  EXPECT_EQ(42, kxGetPointSymbolValue(14369));
+  EXPECT_EQ(&mine, V::GetSymbol(14369));
+  EXPECT_FALSE(V::SetSymbol(14370, &mine, 1));
+  EXPECT_FALSE(V::SetSymbol(-1, &mine, 1));
+  EXPECT_EQ(kxGetPointSymbol(1), V::GetSymbol(14370)) << "entry 1 stands in";
+  EXPECT_TRUE(V::SetSymbolSet(38, &mine));
+  EXPECT_EQ(&mine, kxGetClassIcon(38));
+  EXPECT_EQ(&mine, V::GetSymbolSet(38));
+  EXPECT_FALSE(V::SetSymbolSet(39, &mine));
+  EXPECT_EQ(nullptr, V::GetSymbolSet(39));
+  EXPECT_TRUE(V::SetPattern(4, &data));
+  EXPECT_EQ(&data, kxGetTextStyleData(4));
+  EXPECT_EQ(&data, V::GetPattern(4));
+  EXPECT_FALSE(V::SetPattern(5, &data));
+  EXPECT_EQ(nullptr, V::GetPattern(5));
+  EXPECT_TRUE(V::SetFont(2, &data));
+  EXPECT_EQ(&data, kxGetFontData(2));
+  EXPECT_EQ(&data, V::GetFont(2));
+  EXPECT_FALSE(V::SetFont(3, &data));
+  EXPECT_EQ(nullptr, V::GetFont(3));
+
+  kxSetPointSymbol(14369, lastSymbol, lastValue);
+  kxSetClassIcon(38, lastIcon);
+  kxSetTextStyleData(4, lastPattern);
+  kxSetFontData(2, lastFont);
 }
 
 TEST(MapViewZoom, LevelsScaleTextsAndClamping) {
@@ -574,12 +624,25 @@ class ShadingEngine final : public kxmapview::kxIViewEngine {
   bool TestRect(const int32_t*) override { return true; }
   void SetScreenRect(const int32_t*) override {}
   void ResetPreparation() override {}
-  void SetOption(uint8_t) override {}
+  void SetOption(uint8_t value) override { Log("option " + std::to_string(value)); }
   kxmapview::kxITerrain* Terrain() override { return m_terrain; }
   bool HasRoutingData() override { return false; }
-  void SetShadingMode(int32_t mode) override { modes->push_back(mode); }
+  void SetShadingMode(int32_t mode) override {
+    modes->push_back(mode);
+    Log("mode " + std::to_string(mode));
+  }
+  void SetShadingSettings(const kxmapview::kxShadingSettings_t& s) override {
+    shading = s;
+    Log("defaults");
+  }
+  void SetFirstOption(double value) override { Log("first " + std::to_string(value)); }
+  std::vector<std::string>* log = nullptr;
+  kxmapview::kxShadingSettings_t shading{};
 
  private:
+  void Log(const std::string& call) {
+    if (log != nullptr) log->push_back(call);
+  }
   ShadingTerrain* m_terrain;
 };
 
@@ -621,6 +684,44 @@ TEST(MapViewStyles, StylingByNameThroughTheFrontEnd) {
   EXPECT_EQ(16, set.v->Styles()->ResolveLineStyle(7, 1));
   EXPECT_EQ(24, set.v->Styles()->ResolveAreaStyle(7, 2));
   EXPECT_TRUE(set.v->Dirty());
+}
+
+// A new view hands its context the shading defaults, then the shading mode,
+// the first two-word value 60001.0, the image size and the byte option.
+TEST(MapViewContext, ConstructionSetsShadingDefaultsAndTheEngineOptions) {
+  std::vector<int32_t> modes;
+  std::vector<std::string> log;
+  ShadingTerrain terrain;
+  auto engine = std::make_unique<ShadingEngine>(&terrain);
+  ShadingEngine* e = engine.get();
+  engine->modes = &modes;
+  engine->log = &log;
+  kxmapview::kxCMapViewContext context(std::move(engine), "Map0", 1);
+  FakeSource source;
+  source.contextForNew = &context;
+  source.logForNew = &log;
+  NoImages images;
+  const double eyes[2] = {0.0, 0.0};
+  kxCMapView view(0, {0, 0, 240, 160}, {0, 0, 320, 240}, &source, &images, {47.0, 8.0, 0}, 9, false,
+                  0, eyes, 70.0);
+  EXPECT_EQ((std::vector<std::string>{"defaults", "mode 3", "first 60001.000000", "size 320x240",
+                                      "option 1"}),
+            log);
+  const double pairs[4][2] = {{30.0, 10.0}, {0, 0}, {0, 0}, {0.0, 20.0}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(pairs[i][0], e->shading.pairs[i][0]) << i;
+    EXPECT_EQ(pairs[i][1], e->shading.pairs[i][1]) << i;
+  }
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(1, e->shading.bytes[i]) << i;
+  const uint8_t flags[5] = {1, 0, 0, 0, 0};  // the record's words 5 and 6 are 0
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(flags[i], e->shading.flags[i]) << i;
+  // The perspective switch's new engine view gets the mode, the value, the
+  // size and the option again, not the defaults.
+  log.clear();
+  ASSERT_TRUE(view.impl()->SetTiltForLevel(9, 0.5f));
+  view.impl()->SetPerspective(true);
+  EXPECT_EQ((std::vector<std::string>{"mode 3", "first 60001.000000", "size 320x240", "option 1"}),
+            log);
 }
 
 TEST(MapViewContext, TerrainShadingModesReachTheViewContext) {

@@ -63,15 +63,47 @@ kxRotatedRect_t RotatedBounds(const kxRotatedRect_t& rect, int32_t angle) {
   return {minX + cx, minY + cy, maxX + cx, maxY + cy};
 }
 
-// The geometry library's outcode clipper on integers does the work.
+// Outcode clipper on integers: y edges before x edges, each cut computed from
+// the first point with truncating division. Products are 128-bit: two spans
+// of the whole 32-bit range overflow 64 bits.
 bool ClipSegmentInt(int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1, int32_t xmin, int32_t xmax,
                     int32_t ymin, int32_t ymax) {
-  kxIntPoint_t a{x0, y0}, b{x1, y1};
-  bool in0 = false, in1 = false;
-  if (!ClipSegment(kxIntRect_t{xmin, ymin, xmax, ymax}, a, b, in0, in1)) return false;
-  x0 = a.x;
-  y0 = a.y;
-  x1 = b.x;
-  y1 = b.y;
-  return true;
+  __extension__ typedef __int128 Wide;
+  auto code = [&](int64_t x, int64_t y) {
+    return (y > ymax ? 1 : (y < ymin ? 2 : 0)) | (x > xmax ? 4 : (x < xmin ? 8 : 0));
+  };
+  int64_t ax = x0, ay = y0, bx = x1, by = y1;
+  int c0 = code(ax, ay), c1 = code(bx, by);
+  // Truncation can put a moved end a pixel back outside; a bounded number of
+  // moves keeps such a ping-pong from looping.
+  for (int moves = 0; moves < 16; ++moves) {
+    if ((c0 | c1) == 0) {
+      x0 = static_cast<int32_t>(ax);
+      y0 = static_cast<int32_t>(ay);
+      x1 = static_cast<int32_t>(bx);
+      y1 = static_cast<int32_t>(by);
+      return true;
+    }
+    if ((c0 & c1) != 0) return false;
+    const bool first = c0 != 0;
+    const int c = first ? c0 : c1;
+    int64_t x, y;
+    if (c & 3) {
+      y = (c & 1) ? ymax : ymin;
+      x = ax + static_cast<int64_t>(static_cast<Wide>(bx - ax) * (y - ay) / (by - ay));
+    } else {
+      x = (c & 4) ? xmax : xmin;
+      y = ay + static_cast<int64_t>(static_cast<Wide>(by - ay) * (x - ax) / (bx - ax));
+    }
+    if (first) {
+      ax = x;
+      ay = y;
+      c0 = code(ax, ay);
+    } else {
+      bx = x;
+      by = y;
+      c1 = code(bx, by);
+    }
+  }
+  return false;
 }

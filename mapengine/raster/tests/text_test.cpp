@@ -393,3 +393,35 @@ TEST(ViewHelpers, TextWidthRotatedBoundsAndClipper) {
         << c.x0 << "," << c.y0;
   }
 }
+
+// The clipper moves an end onto the y edges before the x edges and adds the
+// truncated integer step from the first point: (-2,2)-(1,1) meets x = 0 at
+// y = 2 + trunc(-2/3) = 2, and (2,2)-(0,-5) meets y = 0 at x = 2 + trunc(4/-7)
+// = 2, where truncating the exact crossing would give 1.
+TEST(ViewHelpers, ClipperStepsAreIntegerAndYEdgesComeFirst) {
+  struct Clip {
+    int32_t x0, y0, x1, y1;
+    int32_t xmin, xmax, ymin, ymax;
+    bool visible;
+    int32_t ex0, ey0, ex1, ey1;
+  };
+  const int32_t lo = INT32_MIN, hi = INT32_MAX;
+  const Clip clips[] = {
+      {-2, 2, 1, 1, 0, 10, 0, 10, true, 0, 2, 1, 1},
+      {2, 2, 0, -5, 0, 10, 0, 10, true, 2, 2, 2, 0},
+      {2, 1, -3, 0, 0, 10, 0, 10, true, 2, 1, 0, 1},
+      {6, 1, -1, -1, 0, 10, 0, 10, true, 6, 1, 3, 0},
+      // A corner cut: the y edge is taken first, then the x edge.
+      {-1, 1, 4, -2, 0, 10, 0, 10, true, 0, 1, 1, 0},
+      // Spans of the whole 32-bit range do not overflow the step.
+      {lo + 5, lo + 5, hi, hi, lo, hi - 10, lo, hi - 10, true, lo + 5, lo + 5, hi - 10, hi - 10},
+      {lo, lo, hi, hi, 0, 100, 0, 100, true, 0, 0, 100, 100},
+  };
+  for (const Clip& c : clips) {
+    int32_t x0 = c.x0, y0 = c.y0, x1 = c.x1, y1 = c.y1;
+    EXPECT_EQ(ClipSegmentInt(x0, y0, x1, y1, c.xmin, c.xmax, c.ymin, c.ymax), c.visible);
+    EXPECT_EQ(std::vector<int32_t>({x0, y0, x1, y1}),
+              std::vector<int32_t>({c.ex0, c.ey0, c.ex1, c.ey1}))
+        << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1;
+  }
+}

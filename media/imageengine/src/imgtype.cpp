@@ -54,21 +54,52 @@ bool is_frame_marker(uint8_t m) {
   return (m >= 0xC0 && m <= 0xCF) && m != 0xC4 && m != 0xC8 && m != 0xCC;
 }
 
+// The stream through a window of 512 bytes: the marker walk reads a byte
+// at a time, each read a system call on an OS file.
+struct ByteWindow {
+  explicit ByteWindow(SysFile* stream) : s(stream) {}
+  SysFile* s;
+  uint8_t b[512];
+  int32_t at = 0, n = 0;
+  bool read(uint8_t* out, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+      if (at == n) {
+        at = 0;
+        n = std::max(SysFileRead(s, b, sizeof b), 0);
+        if (n == 0) return false;
+      }
+      out[i] = b[at++];
+    }
+    return true;
+  }
+  // Past `count` bytes; the stream stands at the window's end.
+  bool skip(int32_t count) {
+    if (n - at >= count) {
+      at += count;
+      return true;
+    }
+    count -= n - at;
+    at = n = 0;
+    return SysFileSeek(s, 2, count) == 0;
+  }
+};
+
 int32_t probe_jpeg(SysFile* s, Probe& p) {
+  ByteWindow w(s);
   uint8_t b[8];
-  if (!read_exact(s, b, 2)) return kImgReadFailed;
+  if (!w.read(b, 2)) return kImgReadFailed;
   if (b[0] != 0xFF || b[1] != 0xD8) return kSysCompFail;
   for (;;) {
-    if (!read_exact(s, b, 1)) return kImgReadFailed;
+    if (!w.read(b, 1)) return kImgReadFailed;
     if (b[0] != 0xFF) continue;
     uint8_t m;
     do {
-      if (!read_exact(s, &m, 1)) return kImgReadFailed;
+      if (!w.read(&m, 1)) return kImgReadFailed;
     } while (m == 0xFF);                                               // fill bytes
     if (m == 0x00 || m == 0x01 || (m >= 0xD0 && m <= 0xD8)) continue;  // no length
     if (m == 0xD9 || m == 0xDA) return kSysCompFail;
     if (is_frame_marker(m)) {
-      if (!read_exact(s, b, 8)) return kImgReadFailed;
+      if (!w.read(b, 8)) return kImgReadFailed;
       p.frameKind = m == 0xC0                               ? kJpegFrameBaseline
                     : (m == 0xC2 || m == 0xC6 || m == 0xCA) ? kJpegFrameProgressive
                                                             : kJpegFrameOther;
@@ -77,10 +108,10 @@ int32_t probe_jpeg(SysFile* s, Probe& p) {
       p.bits = 8 * (b[7] == 4 ? 3 : b[7]);
       return kSysOk;
     }
-    if (!read_exact(s, b, 2)) return kImgReadFailed;
+    if (!w.read(b, 2)) return kImgReadFailed;
     const int32_t length = ce::get_be16(b);
     if (length < 2) return kSysCompFail;
-    if (SysFileSeek(s, 2, length - 2) != 0) return kImgSeekFailed;
+    if (!w.skip(length - 2)) return kImgSeekFailed;
   }
 }
 

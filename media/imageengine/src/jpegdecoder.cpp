@@ -845,6 +845,49 @@ bool Progress(Engine* e, int32_t percent) {
   return !e->progress.fn || e->progress.fn(percent, e->progress.user) == 0;
 }
 
+// The 1/4 decode of MCU rows r0..r1-1, columns c0..c1-1 of a sequential
+// scan, as DecodeRows's general loop does it: each block's four samples
+// from its four coefficients, without the per-block choices and calls.
+int32_t DecodeQuarterMcus(Engine* e, uint8_t** planes, const int32_t* strides, int32_t r0,
+                          int32_t r1, int32_t c0, int32_t c1, const int32_t* blockComp,
+                          const int32_t* blockCol, const int32_t* blockRow) {
+  JpegDecContext* c = e->c;
+  const int32_t n = std::min<int32_t>(e->blocksInMcu, 10);
+  const int32_t* mult[10];
+  int32_t stride[10], step[10];
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t fi = blockComp[k];
+    mult[k] = c->multipliers[fi];
+    stride[k] = strides[fi];
+    step[k] = 2 * e->comp[fi].h;
+  }
+  for (int32_t mr = r0; mr < r1; ++mr) {
+    if (!Progress(e, 100 * (mr - r0) / std::max(1, r1 - r0))) return kSysFail;
+    uint8_t* out[10];
+    for (int32_t k = 0; k < n; ++k) {
+      const FrameComp& f = e->comp[blockComp[k]];
+      out[k] = planes[blockComp[k]] +
+               static_cast<ptrdiff_t>(((mr - r0) * f.v + blockRow[k]) * 2) * stride[k] +
+               blockCol[k] * 2;
+    }
+    for (int32_t mc = c0; mc < c1; ++mc) {
+      for (int32_t k = 0; k < e->blocksInMcu; ++k) {
+        int16_t* block = c->blocks[k];
+        block[0] = block[1] = block[8] = block[9] = 0;
+      }
+      if (!JpegDecodeMcuAt(c, &c->blocks[0][0], mc, mr)) return kSysFail;
+      // MCUs past the end of the data come out of cleared blocks.
+      if (c->endMcu >= 0 && mr * e->mcusX + mc >= c->endMcu)
+        std::memset(c->blocks, 0, sizeof c->blocks);
+      for (int32_t k = 0; k < n; ++k) {
+        JpegIdct2x2Inline(mult[k], c->blocks[k], out[k], stride[k]);
+        out[k] += step[k];
+      }
+    }
+  }
+  return kSysOk;
+}
+
 // The band of the decoded region into the planes (frame component order).
 int32_t DecodeRows(Engine* e, uint8_t** planes, const int32_t* strides, int32_t* firstRow,
                    int32_t* rows) {
@@ -876,7 +919,10 @@ int32_t DecodeRows(Engine* e, uint8_t** planes, const int32_t* strides, int32_t*
     }
   }
   int32_t st = kSysOk;
-  for (int32_t mr = r0; mr < r1 && st == kSysOk; ++mr) {
+  const bool quarter = s == 4 && !e->progressive;
+  if (quarter)
+    st = DecodeQuarterMcus(e, planes, strides, r0, r1, c0, c1, blockComp, blockCol, blockRow);
+  for (int32_t mr = quarter ? r1 : r0; mr < r1 && st == kSysOk; ++mr) {
     if (!Progress(e, 100 * (mr - r0) / std::max(1, r1 - r0))) {
       st = kSysFail;
       break;
@@ -939,6 +985,10 @@ void FreeEngine(Engine* e) {
 
 constexpr int32_t kTrailerRead = 2456;
 
+// The input buffer: a photo of a few hundred kilobytes in tens of reads,
+// not hundreds (each read a system call the decode waits on).
+constexpr int32_t kInputBuffer = 32768;
+
 // A 121 x 47 picture whose header cannot be read may end with EOI and a
 // whole picture of 2454 bytes: that one is decoded instead. The bytes
 // after the EOI, or null.
@@ -965,7 +1015,7 @@ int32_t OpenEngine(SysPool pool, SysFile* stream, Engine** out, bool retried = f
   if (!e) return kSysNoMemory;
   std::memset(static_cast<void*>(e), 0, sizeof(Engine));
   e->pool = pool;
-  const int32_t capacity = JpegInputStreamCapacity(0);
+  const int32_t capacity = JpegInputStreamCapacity(kInputBuffer);
   e->c = static_cast<JpegDecContext*>(SysMemAlloc(pool, sizeof(JpegDecContext) + capacity));
   if (!e->c) {
     FreeEngine(e);
@@ -975,7 +1025,7 @@ int32_t OpenEngine(SysPool pool, SysFile* stream, Engine** out, bool retried = f
   std::memset(static_cast<void*>(c), 0, sizeof(JpegDecContext));
   c->input.buffer = reinterpret_cast<uint8_t*>(c + 1);
   SysFileSeek(stream, 0, 0);
-  if (!JpegInputStreamInit(&c->input, 0, stream)) {
+  if (!JpegInputStreamInit(&c->input, kInputBuffer, stream)) {
     FreeEngine(e);
     return kSysBadArg;
   }

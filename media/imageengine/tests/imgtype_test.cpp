@@ -128,6 +128,36 @@ TEST(ImgProbe, HeadersGiveTypeSizeAndBits) {
   EXPECT_EQ(ImgDetectType(nullptr, nullptr, nullptr, nullptr, nullptr), kSysBadArg);
 }
 
+// The marker walk reads through a window of its own: segments that end
+// on, before and after its edges, fill bytes and the frame header across
+// an edge, and a segment longer than the window, all reach the frame.
+TEST(ImgProbe, JpegSegmentsAcrossTheReadWindowReachTheFrame) {
+  for (int32_t first = 480; first <= 530; ++first)
+    for (const int32_t second : {4, 1500}) {
+      SCOPED_TRACE(std::to_string(first) + " " + std::to_string(second));
+      Bytes b = {0xFF, 0xD8};
+      for (const int32_t length : {first, second}) {
+        b.insert(b.end(), {0xFF, 0xE1});
+        // Payload of 1 x 1 frames: a walk that loses its place finds one.
+        const uint8_t decoy[] = {0xFF, 0xC0, 0x00, 0x0B, 8, 0, 1, 0, 1, 3};
+        const size_t at = b.size();
+        b.resize(at + static_cast<size_t>(length));
+        ce::put_be16(&b[at], static_cast<uint16_t>(length));
+        for (size_t i = 2; i < static_cast<size_t>(length); ++i) b[at + i] = decoy[i % 10];
+      }
+      const Bytes frame = jpeg(0xC2, 1234, 567, 3);
+      b.insert(b.end(), frame.begin() + 8, frame.end());  // fill bytes and the frame
+      const Probed p = probe(b);
+      ASSERT_EQ(p.rc, 0);
+      EXPECT_EQ(p.width, 1234);
+      EXPECT_EQ(p.height, 567);
+      EXPECT_EQ(p.kind, 5);
+    }
+  // A segment running past the end of the file.
+  Bytes b = {0xFF, 0xD8, 0xFF, 0xE1, 0x10, 0x00, 1, 2, 3};
+  EXPECT_EQ(probe(b).rc, 4102);
+}
+
 TEST(ImgProbe, ContentWinsOverTheName) {
   Bytes b = jpeg(0xC0, 2, 2, 3);
   SysFile* s = SysMemFileOpen(b.data(), static_cast<int32_t>(b.size()));

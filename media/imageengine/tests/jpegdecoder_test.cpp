@@ -236,6 +236,56 @@ TEST_F(JpegDecoderComponent, FastAndReducedLumaMatchDjpegScale) {
   }
 }
 
+// Sequential scans at 1/4 take their own MCU loop; a progressive file of
+// the same samples holds the same coefficients and takes the general one.
+// Both give the same planes at 1/1, 1/4 and 1/8, whole and in regions off
+// the origin. (At 1/2 the progressive loop runs the fuller 4 x 4 transform.)
+TEST_F(JpegDecoderComponent, SequentialScansEqualTheProgressiveLoopAtEachScale) {
+  struct Case {
+    const char* name;
+    JpegImage pic;
+    int32_t region[4];
+  };
+  const Case cases[] = {
+      {"4:2:0", {96, 64, 3, 2, 2, false, false, 0, 95}, {16, 16, 80, 64}},
+      {"4:2:0 odd, q100", {83, 45, 3, 2, 2, false, false, 0, 100}, {32, 16, 83, 45}},
+      {"4:2:2 restarts", {72, 40, 3, 2, 1, false, false, 3, 90}, {16, 8, 64, 40}},
+      {"4:4:4 odd", {61, 37, 3, 1, 1, false, false, 0, 95}, {8, 8, 56, 32}},
+      {"4:4:0", {40, 48, 3, 1, 2, false, false, 0, 95}, {8, 16, 40, 48}},
+      {"grey odd, restarts", {59, 43, 1, 1, 1, false, false, 1, 100}, {24, 8, 59, 43}},
+  };
+  for (const Case& c : cases) {
+    JpegImage progressive = c.pic;
+    progressive.progressive = true;
+    const Bytes files[2] = {jpegtest::File(c.pic), jpegtest::File(progressive)};
+    for (const bool whole : {true, false})
+      for (const int32_t scale : {1, 4, 8}) {
+        SCOPED_TRACE(std::string(c.name) + (whole ? " whole" : " region") + " 1/" +
+                     std::to_string(scale));
+        jpegtest::Planes planes[2];
+        int32_t granted[2][4] = {};
+        for (int32_t f = 0; f < 2; ++f) {
+          ASSERT_EQ(Open(files[f]), kSysOk);
+          const int32_t all[4] = {0, 0, c.pic.w, c.pic.h};
+          const int32_t* r = whole ? all : c.region;
+          ASSERT_EQ(Set(kImgPropRegion, r, 16), kSysOk);
+          const int32_t size[2] = {(r[2] - r[0] + scale - 1) / scale,
+                                   (r[3] - r[1] + scale - 1) / scale};
+          ASSERT_EQ(Set(kImgPropOutputSize, size, 8), kSysOk);
+          ImgDecGetProp(session_, kImgPropRegion, granted[f], 16);
+          planes[f] = jpegtest::DecodePlanes(session_);
+          ASSERT_EQ(planes[f].status, kSysOk);
+        }
+        ASSERT_EQ(std::vector<int32_t>(granted[0], granted[0] + 4),
+                  std::vector<int32_t>(granted[1], granted[1] + 4));
+        for (int32_t i = 0; i < 3; ++i) {
+          ASSERT_EQ(planes[0].sizes[i], planes[1].sizes[i]) << i;
+          EXPECT_TRUE(planes[0].plane[i] == planes[1].plane[i]) << "component " << i;
+        }
+      }
+  }
+}
+
 TEST_F(JpegDecoderComponent, UpTo511BytesBeforeTheImageAreSkipped) {
   const Bytes file = jpegtest::File({16, 16, 1, 1, 1});
   for (size_t junk : {size_t{1}, size_t{200}, size_t{511}}) {

@@ -251,6 +251,61 @@ inline int32_t LongCode(uint64_t buffer, int32_t count, const JpegHuffDecTable* 
   return true;
 }
 
+// How far a symbol moves the position: a coefficient's run and itself, a
+// run of 16 zeros, or (end of block) out of the block.
+struct AdvanceTable {
+  uint8_t by[256];
+  constexpr AdvanceTable() : by() {
+    for (int32_t symbol = 0; symbol < 256; ++symbol)
+      by[symbol] = static_cast<uint8_t>(symbol & 15 ? (symbol >> 4) + 1 : symbol == 0xF0 ? 16 : 64);
+  }
+};
+constexpr AdvanceTable kAdvance;
+
+// One AC code at or past the stored positions: only its length and how far
+// it moves matter, so nothing is extended or placed and the kind of code
+// takes no branch. False, nothing taken, for a code longer than 16 bits.
+[[gnu::always_inline]] inline bool SkipStep(uint64_t buffer, int32_t& count, const uint16_t* look,
+                                            const JpegHuffDecTable* t, int32_t& k) {
+  const uint32_t e = look[(buffer >> (count - kJpegLookFullBits)) & ((1 << kJpegLookFullBits) - 1)];
+  if (e) {
+    count -= static_cast<int32_t>(e & 31);
+    k += kAdvance.by[e >> 8];
+    return true;
+  }
+  int32_t length;
+  const int32_t symbol = LongCode(buffer, count, t, &length);
+  if (length == 0) return false;
+  count -= length + (symbol & 15);
+  k += kAdvance.by[symbol];
+  return true;
+}
+
+// The AC codes of a block from k on with the reader in registers: those
+// before `end` through AcStep, the rest through SkipStep. Stops at a
+// refill it cannot make or a code longer than 16 bits with k below 64.
+[[gnu::always_inline]] inline void AcCodes(uint64_t& buffer, int32_t& count, const uint8_t*& next,
+                                           int32_t& left, const JpegHuffDecTable* t, int32_t end,
+                                           int16_t* block, int32_t& k) {
+  const uint16_t* look = t->lookFull;
+  while (k < end) {
+    if (count < 32) {
+      if (left < 8) return;
+      RefillPlain(buffer, count, next, left);
+      if (count < 32) return;
+    }
+    if (!AcStep(buffer, count, look, t, JpegNaturalOrder, end, block, k)) return;
+  }
+  while (k < 64) {
+    if (count < 32) {
+      if (left < 8) return;
+      RefillPlain(buffer, count, next, left);
+      if (count < 32) return;
+    }
+    if (!SkipStep(buffer, count, look, t, k)) return;
+  }
+}
+
 // The common case of the fast path with the reader in registers: no marker
 // met, at least 8 bytes buffered, no marker or fill byte among the bytes it
 // takes. Each coefficient is one look-up of the code and its value's size.
@@ -262,17 +317,8 @@ int32_t DecodeAcQuick(JpegBitReader* r, const JpegHuffDecTable* t, int16_t* bloc
   int32_t count = r->count;
   const uint8_t* next = r->next;
   int32_t left = r->left;
-  const uint16_t* look = t->lookFull;
-  const uint8_t* natural = JpegNaturalOrder;
   int32_t k = 1;
-  while (k < 64) {
-    if (count < 32) {
-      if (left < 8) break;
-      RefillPlain(buffer, count, next, left);
-      if (count < 32) break;
-    }
-    if (!AcStep(buffer, count, look, t, natural, end, block, k)) break;
-  }
+  AcCodes(buffer, count, next, left, t, end, block, k);
   r->buffer = buffer;
   r->count = count;
   r->next = next;
@@ -314,7 +360,6 @@ int32_t DecodeMcuQuick(JpegBitReader* r, int16_t* blocks, int32_t* resume) {
   int32_t count = r->count;
   const uint8_t* next = r->next;
   int32_t left = r->left;
-  const uint8_t* natural = JpegNaturalOrder;
   const int32_t n = c->blocksInMcu;
   int32_t b = 0, k = 0;
   for (; b < n; ++b) {
@@ -339,16 +384,8 @@ int32_t DecodeMcuQuick(JpegBitReader* r, int16_t* blocks, int32_t* resume) {
       if (block) block[0] = static_cast<int16_t>(e.lastDc[ci]);
     }
     const int32_t end = block && e.acNeeded[b] ? c->coefLimit + 1 : 0;
-    const uint16_t* look = e.blockAcTable[b]->lookFull;
     k = 1;
-    while (k < 64) {
-      if (count < 32) {
-        if (left < 8) break;
-        RefillPlain(buffer, count, next, left);
-        if (count < 32) break;
-      }
-      if (!AcStep(buffer, count, look, e.blockAcTable[b], natural, end, block, k)) break;
-    }
+    AcCodes(buffer, count, next, left, e.blockAcTable[b], end, block, k);
     if (k < 64) break;  // the general path goes on from k
     k = 0;
   }

@@ -439,18 +439,7 @@ int32_t JpegIdct4x4Low(const int32_t* m, int16_t* block, uint8_t* dst, int32_t s
 }
 
 int32_t JpegIdct2x2(const int32_t* m, int16_t* block, uint8_t* dst, int32_t stride) {
-  for (int32_t c = 0; c < 2; ++c) {
-    const W a = W{block[c]} * m[c] * 32768;
-    const W b = W{block[8 + c]} * m[8 + c] * 29692;
-    block[c] = static_cast<int16_t>((a + b) >> 13);
-    block[8 + c] = static_cast<int16_t>((a - b) >> 13);
-  }
-  for (int32_t r = 0; r < 2; ++r) {
-    const int16_t* w = block + 8 * r;
-    const W a = W{w[1]} * 29692, b = W{w[0]} * 32768;
-    dst[r * stride] = Limit((b + a) >> 20);
-    dst[r * stride + 1] = Limit((b - a) >> 20);
-  }
+  JpegIdct2x2Inline(m, block, dst, stride);
   return 1;
 }
 

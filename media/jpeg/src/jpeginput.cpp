@@ -338,7 +338,12 @@ void RecordCheckpoint(JpegDecContext* context) {
 int32_t RunMcu(JpegDecContext* context, int16_t* blocks, int32_t mcu, int32_t record) {
   JpegMcuCursor* cur = context->cursor;
   JpegDecEntropyState& e = context->entropy;
-  context->mcuColumn = JpegDivMod(mcu, cur->mcusPerRow, &context->mcuRow);
+  // Mostly the MCU after the last one placed: no division a MCU.
+  int32_t column = context->mcuColumn + 1, row = context->mcuRow;
+  if (column >= cur->mcusPerRow) column = 0, ++row;
+  if (row * cur->mcusPerRow + column != mcu) column = JpegDivMod(mcu, cur->mcusPerRow, &row);
+  context->mcuColumn = column;
+  context->mcuRow = row;
   e.insufficient = 0;
   if (!JpegDecodeMcu(&cur->run, blocks)) {
     RewindCursor(context);
@@ -473,8 +478,9 @@ int32_t JpegDecodeMcuAt(JpegDecContext* context, int16_t* blocks, int32_t mcuCol
     e.dcNeeded[b] = 1;
     e.acNeeded[b] = (context->scaleH == 8 && context->scaleV == 8) ? 0 : 1;
   }
-  const bool record = table && target + 1 > cur->checkpointCount * cur->interval &&
-                      (target + 1) % cur->interval == 0;
+  // Whether it ends an interval is WantsCheckpoint's test, without a
+  // division a MCU.
+  const bool record = table && target + 1 > cur->checkpointCount * cur->interval;
   return DecodeInOrder(context, blocks, target, record);
 }
 

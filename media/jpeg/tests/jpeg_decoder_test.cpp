@@ -619,6 +619,84 @@ TEST(JpegInputStream, SeeksInsideAndBeforeTheBuffer) {
   EXPECT_EQ(JpegDivMod(7, 2, nullptr), 1);
 }
 
+// Past the scale's last stored coefficient the codes are only walked:
+// every block's stored coefficients equal a full decode's, and each MCU
+// lands where it was asked for, over samplings, odd sizes, restart
+// intervals, codes past the 11-bit table, both orders and a buffer small
+// enough that the quick path hands over at its end.
+TEST(JpegDecoder, ReducedStorageKeepsTheLowCoefficientsOfAFullDecode) {
+  const struct {
+    int32_t kind;
+    const char* name;
+  } kinds[] = {{1, "4:2:0"}, {2, "4:2:2"}, {4, "4:4:4"}, {0, "grey"}};
+  const struct {
+    int32_t pattern, quality;
+    const char* name;
+  } contents[] = {{0, 85, "gradients q85"}, {2, 100, "checkerboard q100"}, {1, 95, "noise q95"}};
+  const struct { int32_t width, height; } sizes[] = {{160, 96}, {37, 23}};
+  for (const auto& k : kinds)
+    for (const auto& s : sizes)
+      for (const auto& content : contents)
+        for (const int32_t restart : {0, 3}) {
+          SCOPED_TRACE(std::string(k.name) + " " + std::to_string(s.width) + "x" +
+                       std::to_string(s.height) + " " + content.name + " restart " +
+                       std::to_string(restart));
+          const TestPlanes p = MakePlanes(k.kind, s.width, s.height, content.pattern, 3);
+          std::vector<uint8_t> bytes = TurboEncodeScanlines(p, content.quality, restart);
+          ASSERT_FALSE(bytes.empty());
+          SysFile* f = SysMemFileOpen(bytes.data(), static_cast<int32_t>(bytes.size()));
+          JpegDriverDecoder* full = nullptr;
+          ASSERT_EQ(JpegDriverDecoderOpen(f, 4096, -1, &full), 0);
+          JpegDriverImage image;
+          JpegDriverSetScale(full, 1, true, &image);
+          JpegDecContext* fc = JpegDriverContext(full);
+          int32_t cols = 0, rows = 0;
+          JpegDriverGrid(full, &cols, &rows);
+          const int32_t n = fc->blocksInMcu, total = cols * rows;
+          std::vector<int16_t> coefficients(static_cast<size_t>(total) * n * 64);
+          for (int32_t m = 0; m < total; ++m) {
+            std::memset(fc->blocks, 0, sizeof fc->blocks);
+            ASSERT_EQ(JpegDecodeMcuAt(fc, &fc->blocks[0][0], m % cols, m / cols), 1);
+            std::memcpy(&coefficients[static_cast<size_t>(m) * n * 64], fc->blocks,
+                        sizeof(int16_t) * 64 * n);
+          }
+          JpegDriverDecoderClose(full);
+          SysFileClose(f);
+          std::vector<int32_t> reverse(total);
+          for (int32_t m = 0; m < total; ++m) reverse[m] = total - 1 - m;
+          for (const int32_t scale : {2, 4, 8})
+            for (const int32_t buffer : {4096, 600})
+              for (const bool backwards : {false, true}) {
+                SCOPED_TRACE("1/" + std::to_string(scale) + " buffer " + std::to_string(buffer) +
+                             (backwards ? " reverse" : " raster"));
+                SysFile* g = SysMemFileOpen(bytes.data(), static_cast<int32_t>(bytes.size()));
+                JpegDriverDecoder* d = nullptr;
+                ASSERT_EQ(JpegDriverDecoderOpen(g, buffer, backwards ? 64 + 8 * 8 : -1, &d), 0);
+                JpegDriverSetScale(d, scale, true, &image);
+                JpegDecContext* c = JpegDriverContext(d);
+                const int32_t limit = c->coefLimit;
+                int32_t wrong = 0;
+                for (int32_t i = 0; i < total && wrong < 5; ++i) {
+                  const int32_t m = backwards ? reverse[i] : i;
+                  std::memset(c->blocks, 0, sizeof c->blocks);
+                  ASSERT_EQ(JpegDecodeMcuAt(c, &c->blocks[0][0], m % cols, m / cols), 1);
+                  EXPECT_EQ(c->mcuColumn, m % cols);
+                  EXPECT_EQ(c->mcuRow, m / cols);
+                  for (int32_t b = 0; b < n; ++b)
+                    for (int32_t z = 0; z <= limit; ++z) {
+                      const int32_t at = JpegNaturalOrder[z];
+                      const int32_t want = coefficients[(static_cast<size_t>(m) * n + b) * 64 + at];
+                      if (c->blocks[b][at] != want && ++wrong <= 5)
+                        ADD_FAILURE() << "MCU " << m << " block " << b << " zigzag " << z << ": "
+                                      << c->blocks[b][at] << " vs " << want;
+                    }
+                }
+                JpegDriverDecoderClose(d);
+                SysFileClose(g);
+              }
+        }
+}
+
 TEST(JpegDecoder, ReducedStorageKeepsTheBitPosition) {
   // Scale 8 stores only DCs but decodes every AC: later DCs stay right.
   const TestPlanes p = MakePlanes(1, 64, 64, 1);

@@ -261,7 +261,7 @@ int32_t CMediaScanner::LookupGrouping(int32_t type, const TagText* text) {
   return id > 0 ? id : cache[0].id;
 }
 
-CMediaScanner::Resolved CMediaScanner::Resolve(int32_t kind, const MediaTagInfo* info) {
+CMediaScanner::Resolved CMediaScanner::ResolveGroupings(int32_t kind, const MediaTagInfo* info) {
   const int32_t base = kind == kMediaAudiobook ? 6 : 3;
   Resolved r;
   r.album = LookupGrouping(base, info ? &info->album : nullptr);
@@ -349,6 +349,10 @@ MediaTagInfo* ReadTagsByCallbacks(MediaLibState* lib, const std::u16string& real
   number(kPropTrack, &info->track);
   cb.finish(user);
   return info;
+}
+
+MediaTagInfo* CMediaScanner::ReadProviderInfo(const std::u16string& realPath) {
+  return ReadTagsByCallbacks(m_lib, realPath, false);
 }
 
 void CMediaScanner::ReleaseStatements() {
@@ -499,21 +503,21 @@ int32_t CMediaScanner::StoreFile(int32_t kind, int32_t folderId, int32_t storage
   int32_t width = 0, height = 0, rating = 0;
   if (kind == kMediaMusic) {
     MediaTagInfo* info = ReadTags(real);
-    r = Resolve(kind, info);
+    r = ResolveGroupings(kind, info);
     FreeTags(info);
     recording = format == kAacFormat && stored.rfind(SCAN_RECORDINGS, 0) == 0;
     if (format == kOggFormat) {
       // A second read through the host's callbacks when it has them; the
       // tag reader's values stay otherwise.
-      if (MediaTagInfo* provided = ReadTagsByCallbacks(m_lib, real, false)) {
-        r = Resolve(kind, provided);
+      if (MediaTagInfo* provided = ReadProviderInfo(real)) {
+        r = ResolveGroupings(kind, provided);
         MediaTagInfoFree(provided);
       }
     }
   } else if (kind == kMediaAudiobook) {
     // Audiobooks come through the host's callbacks (its audiobook reader).
     MediaTagInfo* info = ReadTagsByCallbacks(m_lib, real, true);
-    r = Resolve(kind, info);
+    r = ResolveGroupings(kind, info);
     MediaTagInfoFree(info);
   } else if (kind == kMediaVideo && !found) {
     const MediaTagCallbacks& cb = m_lib->tags;
@@ -891,7 +895,7 @@ int32_t CMediaScanner::ReadMusicDetails(const Pending& row) {
   const std::u16string real = ToMountPath(m_lib, row.storage, row.name.c_str());
   MediaTagInfo* info = ReadTags(real);
   if (!info) return kTagNoMemory;
-  const Resolved r = Resolve(kMediaMusic, info);
+  const Resolved r = ResolveGroupings(kMediaMusic, info);
   FreeTags(info);
   const std::u16string title = r.title.empty() ? DisplayName(row.name) : r.title;
   const WCHAR* texts[] = {title.c_str(), r.copyright.c_str()};

@@ -91,8 +91,10 @@ class CMediaScanner : public CMediaLibTable {
   // the id of a music album of the same name.
   std::vector<CacheItem>& Cache(int32_t type) { return m_caches[type - 3]; }
   int32_t LookupGrouping(int32_t type, const TagText* text);
-  Resolved Resolve(int32_t kind, const MediaTagInfo* info);
+  Resolved ResolveGroupings(int32_t kind, const MediaTagInfo* info);
   MediaTagInfo* ReadTags(const std::u16string& realPath);
+  // A song's values through the host's callbacks (wide texts).
+  MediaTagInfo* ReadProviderInfo(const std::u16string& realPath);
   void FreeTags(MediaTagInfo* info);
   int32_t ReadPhotoDetails(const Pending& row);
   // The photo's position in 1/3600 degree and its area text through the

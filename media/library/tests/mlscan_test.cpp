@@ -299,6 +299,29 @@ TEST_F(FolderScan, VanishedFolderGoesWithItsSubfoldersNotItsSibling) {
   EXPECT_EQ(Q("SELECT S1 FROM ORVIK_MEDIA_BASE"), "Sibling");
 }
 
+// Kept on purpose: without the host's callbacks an Ogg file keeps the
+// groupings its own tags gave (they are not set back to "Unknown"), and an
+// album with trailing blanks joins the album without them.
+TEST_F(FolderScan, OggTagsStayWithoutHostCallbacksAndTrailingBlanksJoinAnAlbum) {
+  if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
+  using namespace tagtest;
+  Dir("HDD/Music");
+  Write("HDD/Music/tune.ogg",
+        Concat({OggPage(2, 0, 0, VorbisId(44100, 128000)),
+                OggPage(0, 0, 1, VorbisComments({"TITLE=Ogg Tune", "ALBUM=Rock", "ARTIST=Band"})),
+                OggPage(4, 441000, 2, Bytes(200, 0))}));
+  Write("HDD/Music/one.mp3", Song("One", "Rock  "));
+  ASSERT_EQ(AddFolder(u"\\HDD\\Music"), 0);
+  Scan();
+  EXPECT_EQ(Q("SELECT M.S1, R.Description FROM ORVIK_MEDIA_BASE M, ORVIK_MEDIA_RESEARCH R "
+              "WHERE M.Name = '\\hdd\\music\\tune.ogg' AND R.Id = M.A5"),
+            "Ogg Tune|Band");
+  EXPECT_EQ(Q("SELECT count(DISTINCT A4) FROM ORVIK_MEDIA_BASE WHERE Type = 2"), "1");
+  EXPECT_EQ(Q("SELECT R.Description FROM ORVIK_MEDIA_BASE M, ORVIK_MEDIA_RESEARCH R "
+              "WHERE M.Name = '\\hdd\\music\\one.mp3' AND R.Id = M.A4"),
+            "Rock");
+}
+
 TEST_F(FolderScan, AudiobookAlbumsNeverJoinMusicAlbums) {
   if (!HaveClient()) GTEST_SKIP() << "needs sqlite3";
   // Found 2026-12: the name caches were shared by slot, so an audiobook

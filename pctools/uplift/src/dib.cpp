@@ -8,6 +8,7 @@
 #include <ce/resources.h>
 
 #include <cstring>
+#include <new>
 
 namespace uplift {
 
@@ -60,7 +61,30 @@ bool ReadHeader(const uint8_t* p, BITMAPINFOHEADER& h, std::string* error) {
   return true;
 }
 
+bool AllocateRows(std::vector<uint8_t>& rows, size_t bytes) {
+  try {
+    rows.assign(bytes, 0);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool AllocateTable(std::vector<RGBQUAD>& table, size_t entries) {
+  try {
+    table.assign(entries, RGBQUAD{0, 0, 0, 0});
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 }  // namespace
+
+const DibAllocator& DefaultDibAllocator() {
+  static const DibAllocator allocator{AllocateRows, AllocateTable};
+  return allocator;
+}
 
 uint32_t ColourTableSize(WORD bitCount) {
   return bitCount == 1 ? 2 : bitCount == 4 ? 16 : bitCount == 8 ? 256 : 0;
@@ -73,8 +97,8 @@ void CBmpPalette::Create(const std::vector<RGBQUAD>& table) {
 
 void CDIBitmap::Clear() {
   header_ = {};
-  colours_.clear();
-  rows_.clear();
+  colours_ = {};  // freed, not only emptied
+  rows_ = {};
   palette_ = {};
   fromFile_ = false;
 }
@@ -98,6 +122,19 @@ int CDIBitmap::LoadPacked(const uint8_t* data, size_t size, std::string* error) 
     return 0;
   }
   const WORD target = h.biBitCount <= 8 ? h.biBitCount : 24;
+  // Rows first, then the information block; either failing leaves nothing.
+  const size_t stride = StrideOf(h.biWidth, target);
+  if (!allocator_.rows(rows_, stride * static_cast<size_t>(h.biHeight))) {
+    Clear();
+    Fail(error, "could not allocate data storage\n");
+    return 0;
+  }
+  // The stored table always has the target's full size; unused entries stay black.
+  if (!allocator_.table(colours_, ColourTableSize(target))) {
+    Clear();
+    Fail(error, "could not allocate BITMAPINFO struct\n");
+    return 0;
+  }
   header_ = h;
   header_.biBitCount = target;
   header_.biClrUsed = 0;
@@ -105,15 +142,11 @@ int CDIBitmap::LoadPacked(const uint8_t* data, size_t size, std::string* error) 
   header_.biXPelsPerMeter = header_.biYPelsPerMeter = 0;
   header_.biSizeImage = static_cast<DWORD>(StrideOf(h.biWidth, target) * h.biHeight);
   header_.biPlanes = 1;
-  // The stored table always has the target's full size; unused entries stay black.
-  colours_.assign(ColourTableSize(target), RGBQUAD{0, 0, 0, 0});
   for (uint32_t i = 0; i < entries; ++i) {
     const uint8_t* q = data + kInfoHeader + 4 * i;
     colours_[i] = RGBQUAD{q[0], q[1], q[2], 0};
   }
   const uint8_t* src = data + tableEnd;
-  const size_t stride = Stride();
-  rows_.assign(stride * static_cast<size_t>(h.biHeight), 0);
   for (int32_t y = 0; y < h.biHeight; ++y) {
     const uint8_t* in = src + ownStride * static_cast<uint64_t>(y);
     uint8_t* out = rows_.data() + stride * static_cast<size_t>(y);

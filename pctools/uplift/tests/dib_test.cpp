@@ -149,6 +149,73 @@ TEST(UpliftDib, DamagedBitmapsAreRefusedWithoutReadingPastThem) {
   }
 }
 
+namespace {
+
+// Allocators that note what a read asks for and, when told, refuse it.
+size_t askedRows = 0, askedEntries = 0;
+bool refuseRows = false, refuseTable = false;
+bool NoteRows(std::vector<uint8_t>& rows, size_t bytes) {
+  askedRows = bytes;
+  return !refuseRows && uplift::DefaultDibAllocator().rows(rows, bytes);
+}
+bool NoteTable(std::vector<RGBQUAD>& table, size_t entries) {
+  askedEntries = entries;
+  return !refuseTable && uplift::DefaultDibAllocator().table(table, entries);
+}
+
+}  // namespace
+
+TEST(UpliftDib, RunningOutOfMemoryForRowsOrTableLeavesTheBitmapEmpty) {
+  const std::vector<uint8_t> eight = Packed(7, 5, 8), wide = Packed(7, 5, 32);
+  const CeResource entries[] = {{RT_BITMAP, 155, eight.data(), static_cast<DWORD>(eight.size())},
+                                {RT_BITMAP, 160, wide.data(), static_cast<DWORD>(wide.size())}};
+  const CeResourceTable table{2, entries};
+  ce::set_program_resources(&table);
+  struct Case {
+    WORD id;
+    bool rowsFail;
+    size_t rows, entries;  // what the read asks for
+    const char* error;
+  } cases[] = {
+      {155, true, 8 * 5, 0, "could not allocate data storage\n"},
+      {155, false, 8 * 5, 256, "could not allocate BITMAPINFO struct\n"},
+      {160, true, 24 * 5, 0, "could not allocate data storage\n"},  // stored at 24 bits
+      {160, false, 24 * 5, 0, "could not allocate BITMAPINFO struct\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.id << (c.rowsFail ? " rows" : " table"));
+    uplift::CDIBitmap dib({NoteRows, NoteTable});
+    refuseRows = refuseTable = false;
+    ASSERT_EQ(dib.LoadResource(155), 1);  // a picture that the failed read must drop
+    refuseRows = c.rowsFail;
+    refuseTable = !c.rowsFail;
+    askedRows = askedEntries = 0;
+    std::string error;
+    EXPECT_EQ(dib.LoadResource(c.id, &error), 0);
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(askedRows, c.rows);
+    EXPECT_EQ(askedEntries, c.entries);
+    EXPECT_TRUE(dib.empty());
+    EXPECT_TRUE(dib.ColourTable().empty());
+    EXPECT_TRUE(dib.Palette().empty());
+    EXPECT_EQ(dib.Width(), 0);
+    // A BMP file goes through the same read.
+    const std::vector<uint8_t> file = [] {
+      const std::vector<uint8_t> small = Packed(3, 2, 24);
+      uplift::CDIBitmap good;
+      good.LoadPacked(small.data(), small.size());
+      return good.SaveBytes();
+    }();
+    EXPECT_EQ(dib.LoadBytes(file, &error), 0);
+    EXPECT_EQ(error, c.rowsFail ? "could not allocate data storage\n"
+                                : "could not allocate BITMAPINFO struct\n");
+    EXPECT_TRUE(dib.empty());
+    refuseRows = refuseTable = false;
+    EXPECT_EQ(dib.LoadBytes(file, &error), 1);
+  }
+  ce::set_program_resources(nullptr);
+}
+
 TEST(UpliftDib, BmpFilesWriteAndReadBackAndRefuseBadOffsets) {
   const std::vector<uint8_t> packed = Packed(5, 3, 8);
   uplift::CDIBitmap dib;

@@ -157,7 +157,7 @@ TEST(RoutePreView, CollectionRoundTripsAndCopies) {
   EXPECT_EQ(123456, req.ask.matched.m_nLongitude);
   EXPECT_EQ(10u, req.ask.matched.m_Matched.m_nDistAhead);
   ASSERT_TRUE(req.pathList);
-  EXPECT_EQ(1, req.pathList->GetElementCount());
+  EXPECT_EQ(1, req.pathList->GetSegmentCount());
   EXPECT_NE(nullptr, req.bundle.pRouteList);
   EXPECT_EQ(std::vector<uint32_t>{9}, req.ask.exclusionIds);
   ASSERT_NE(nullptr, set->GetRoute(2));

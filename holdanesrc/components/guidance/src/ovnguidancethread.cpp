@@ -554,7 +554,7 @@ void ovnCGuidanceThread::ContinuePointToPoint() {
       ovnCLinePoint p = LinePoint(last.GetPosition().x, last.GetPosition().y);
       line.AddPoint(&p);
     }
-    const ovnRouteSpot_t& dest = m_pPath->GetDestSpot();
+    const ovnRouteSpot_t& dest = m_pPath->GetDestinationSpot();
     if (dest.m_nOffRoad == 1) {
       ovnCLinePoint p = LinePoint(dest.m_Position.x, dest.m_Position.y);
       line.AddPoint(&p);

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "media/jpeg_core.h"
+
 int32_t JpegIdctFast(const int32_t* multipliers, int16_t* block, uint8_t* destination,
                      int32_t stride);
 // The fast transform runs in AVX2 lanes where the processor has them (the
@@ -28,6 +30,23 @@ int32_t JpegIdct4x4Low(const int32_t* multipliers, int16_t* block, uint8_t* dest
 // (0,0), (0,1), (1,0), (1,1).
 int32_t JpegIdct2x2(const int32_t* multipliers, int16_t* block, uint8_t* destination,
                     int32_t stride);
+// The same samples inline, for loops over every block of a scan; the
+// block is only read.
+inline void JpegIdct2x2Inline(const int32_t* m, const int16_t* block, uint8_t* destination,
+                              int32_t stride) {
+  int16_t w[4];  // the column pass: w[r * 2 + c]
+  for (int32_t c = 0; c < 2; ++c) {
+    const int64_t a = int64_t{block[c]} * m[c] * 32768;
+    const int64_t b = int64_t{block[8 + c]} * m[8 + c] * 29692;
+    w[c] = static_cast<int16_t>((a + b) >> 13);
+    w[2 + c] = static_cast<int16_t>((a - b) >> 13);
+  }
+  for (int32_t r = 0; r < 2; ++r) {
+    const int64_t a = int64_t{w[2 * r + 1]} * 29692, b = int64_t{w[2 * r]} * 32768;
+    destination[r * stride] = JpegRangeLimit[((b + a) >> 20) & 1023];
+    destination[r * stride + 1] = JpegRangeLimit[((b - a) >> 20) & 1023];
+  }
+}
 // The DC; the stride is not used.
 int32_t JpegIdct1x1(const int32_t* multipliers, int16_t* block, uint8_t* destination,
                     int32_t stride);

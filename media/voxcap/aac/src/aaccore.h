@@ -108,6 +108,26 @@ void ComputeBandTargets(const ChannelCoding* coding, const int32_t* spectrum, Fx
                         int32_t quality);
 int32_t QualityConstantK(int32_t quality);
 
+// The place-dependent terms of band i's target, from the channel's active
+// lines A and the band F holding its last line: share (F - i)/F and rho =
+// (A - o_i)/A in Q31, the power's exponent gamma = 0.3 + 0.1 share in Q31
+// and rho^3 in Q30. Both quotients are products with FxRecip of the
+// divisor, which fixes their last bits.
+struct BandShape {
+  int32_t share;
+  int32_t gamma;
+  int32_t rho;
+  int32_t rho3;
+};
+struct ShapeScales {
+  int32_t activeLines;
+  int32_t lastBand;
+  FxValue inverseA;
+  FxValue inverseF;  // unused when lastBand is 0
+};
+ShapeScales MakeShapeScales(int32_t activeLines, int32_t lastBand);
+BandShape ComputeBandShape(const ShapeScales& scales, int32_t bandStart, int32_t band);
+
 // ---- quantisation ----------------------------------------------------------
 void QuantizeChannel(ChannelCoding* coding, const int32_t* spectrum, int32_t quality,
                      const QuantScratch& scratch);

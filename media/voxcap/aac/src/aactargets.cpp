@@ -3,16 +3,14 @@
 // place below the last non-zero line and the quality constant:
 //   t_i = Q / (1.4 R_i^g_i + 0.075 + rho_i^3),
 //   g_i = 0.3 + 0.1 (F - i) / F,  rho_i = (A - o_i) / A.
-// Quotients by the mean energy, the band width and T are products with
-// reciprocals; the two fractions in [0, 1] are 64-bit integer divisions.
-// Quantities are FxValues.
+// Every quotient is a product with a reciprocal; quantities are FxValues.
 #include "aaccore.h"
 
 namespace voxaac {
 
 namespace {
 
-constexpr int32_t kPoint3Q31 = 644245094;
+constexpr int32_t kPoint15Q31 = 322122547;
 constexpr int32_t kPoint1Q31 = 214748365;
 constexpr int32_t kPoint7Q31 = 1503238554;
 constexpr int32_t kPoint075Q30 = 80530637;
@@ -31,13 +29,34 @@ FxValue Product(FxValue a, FxValue b) {
   return FxNormalise(MulQ31(a.mantissa, b.mantissa), a.exponent + b.exponent - 31);
 }
 
-// A fraction num / den in [0, 1] as Q31 (1 becomes the largest Q31 value).
-int32_t FractionQ31(int64_t num, int64_t den) {
-  if (num >= den) return 0x7fffffff;
-  return static_cast<int32_t>((num << 31) / den);
+// num times a reciprocal, as Q31; a value of 1 or more (the reciprocal
+// may round up) becomes the largest Q31 value.
+int32_t FractionQ31(int32_t num, FxValue inverse) {
+  const FxValue v = Product(FxNormalise(num, 0), inverse);
+  if (v.mantissa == 0) return 0;
+  if (v.exponent < 31) return 0x7fffffff;
+  return v.exponent - 31 >= 31 ? 0 : v.mantissa >> (v.exponent - 31);
 }
 
 }  // namespace
+
+ShapeScales MakeShapeScales(int32_t activeLines, int32_t lastBand) {
+  ShapeScales s{activeLines, lastBand, Reciprocal(activeLines), {0, 0}};
+  if (lastBand > 0) s.inverseF = Reciprocal(lastBand);
+  return s;
+}
+
+BandShape ComputeBandShape(const ShapeScales& scales, int32_t bandStart, int32_t band) {
+  BandShape b{};
+  const int32_t f = scales.lastBand;
+  b.share = f == 0 ? 0 : FractionQ31(f - band, scales.inverseF);
+  // Twice 0.15 + 0.05 share: the upper word of share x 0.1 is 0.05 share.
+  b.gamma = 2 * (kPoint15Q31 + MulHigh(b.share, kPoint1Q31));
+  b.rho = FractionQ31(scales.activeLines - bandStart, scales.inverseA);
+  // Two Q32 products leave rho^3 in Q29; doubled into Q30.
+  b.rho3 = 2 * MulHigh(MulHigh(b.rho, b.rho), b.rho);
+  return b;
+}
 
 int32_t QualityConstantK(int32_t quality) {
   return quality >= 100 ? 420000000 : quality >= 50 ? 354000000 : 336300000;
@@ -74,6 +93,7 @@ void ComputeBandTargets(const ChannelCoding* coding, const int32_t* spectrum, Fx
   for (int32_t i = 0; i < coding->numBands; ++i) target[i] = {0, 0};
   if (coding->meanEnergy <= 0) return;
   const FxValue inverseMean = Reciprocal(coding->meanEnergy);
+  const ShapeScales scales = MakeShapeScales(a, f);
   const int32_t k = QualityConstantK(quality);
   const int32_t s = QualityShift(quality);
 
@@ -81,20 +101,17 @@ void ComputeBandTargets(const ChannelCoding* coding, const int32_t* spectrum, Fx
     int64_t energy = 0;
     for (int32_t j = o[i]; j < o[i + 1]; ++j)
       energy += static_cast<int64_t>(spectrum[j]) * spectrum[j];
+    const BandShape shape = ComputeBandShape(scales, o[i], i);
     int32_t power = 0;  // 1.4 R^g as mantissa 'power' with exponent 'powerExp'
     int32_t powerExp = 0;
     if (energy > 0) {
       const FxValue e = FxNormalise(energy, 0);
       const FxValue r = Product(Product(e, inverseMean), Reciprocal(o[i + 1] - o[i]));
-      const int32_t share = f == 0 ? 0 : FractionQ31(f - i, f);
-      const int32_t gamma = kPoint3Q31 + MulQ31(share, kPoint1Q31);
       powerExp = r.exponent;
-      power = MulQ31(FxPow(r.mantissa, gamma, &powerExp), kPoint7Q31);
+      power = MulQ31(FxPow(r.mantissa, shape.gamma, &powerExp), kPoint7Q31);
       powerExp -= 1;
     }
-    const int32_t rho = FractionQ31(a - o[i], a);
-    const int32_t rho3 = MulQ31(MulQ31(rho, rho), rho) >> 1;  // Q30
-    const int64_t constant = int64_t{kPoint075Q30} + rho3;    // Q30
+    const int64_t constant = int64_t{kPoint075Q30} + shape.rho3;  // Q30
     int64_t sum;
     int32_t sumExp;
     if (power == 0) {

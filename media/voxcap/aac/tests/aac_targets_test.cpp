@@ -76,6 +76,43 @@ TEST(AacTargets, FixedPointFollowsTheRuleWithinOnePercent) {
         }
 }
 
+// The place terms as the fixed-point steps give them, bit for bit: share and
+// rho are products with FxRecip of F and A (not exact divisions), gamma is
+// twice (0.15 + the upper word of share x 0.1), rho^3 two upper-word
+// products doubled. The expected words were worked out apart from this code.
+TEST(AacTargets, BandShapeTermsFollowTheFixedPointSteps) {
+  struct Case {
+    int32_t a, start, f, band;
+    int32_t share, gamma, rho, rho3;
+  };
+  const Case cases[] = {
+      {1024, 0, 48, 0, 2147483616, 858993454, 2147483616, 1073741776},  // lowest band
+      {1024, 512, 48, 24, 1073741808, 751619274, 1073741808, 134217722},
+      {700, 640, 40, 40, 0, 644245094, 184070025, 676174},  // band F: gamma 0.3
+      {90, 64, 5, 3, 858993456, 730144438, 620384154, 25887632},
+      {1, 0, 0, 0, 0, 644245094, 2147483616, 1073741776},  // F = 0, one line
+      {101, 96, 13, 13, 0, 644245094, 106311070, 130270},
+      {333, 100, 17, 6, 1389548224, 783199916, 1502593640, 367819636},
+      {1000, 999, 60, 59, 35791394, 647824232, 2147483, 0},  // rho^3 below one unit
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "A " << c.a << ", o " << c.start << ", F " << c.f << ", band " << c.band);
+    const BandShape b = ComputeBandShape(MakeShapeScales(c.a, c.f), c.start, c.band);
+    EXPECT_EQ(b.share, c.share);
+    EXPECT_EQ(b.gamma, c.gamma);
+    EXPECT_EQ(b.rho, c.rho);
+    EXPECT_EQ(b.rho3, c.rho3);
+    // And they are the rule's values to well within a millionth.
+    const double share = c.f == 0 ? 0.0 : static_cast<double>(c.f - c.band) / c.f;
+    const double rho = static_cast<double>(c.a - c.start) / c.a;
+    EXPECT_NEAR(std::ldexp(b.share, -31), share, 1e-6);
+    EXPECT_NEAR(std::ldexp(b.gamma, -31), 0.3 + 0.1 * share, 1e-6);
+    EXPECT_NEAR(std::ldexp(b.rho, -31), rho, 1e-6);
+    EXPECT_NEAR(std::ldexp(b.rho3, -30), rho * rho * rho, 1e-6);
+  }
+}
+
 TEST(AacTargets, EnergyStatisticsOfTheReorderedSpectrum) {
   ChannelCoding c = Layout(44100);
   std::vector<int32_t> v(1024, 0);

@@ -33,9 +33,19 @@ class CBmpPalette {
   std::vector<PaletteEntry> entries_;
 };
 
+// Sizes the two buffers a read fills: the pixel rows, and the information
+// block's colour table. false when the memory is not there; the default
+// ones turn bad_alloc into false. Tests hand in their own to run out.
+struct DibAllocator {
+  bool (*rows)(std::vector<uint8_t>& rows, size_t bytes);
+  bool (*table)(std::vector<RGBQUAD>& table, size_t entries);
+};
+const DibAllocator& DefaultDibAllocator();
+
 class CDIBitmap {
  public:
   CDIBitmap() = default;
+  explicit CDIBitmap(const DibAllocator& allocator) : allocator_(allocator) {}
   virtual ~CDIBitmap() = default;
 
   // A packed DIB (header, colour table, rows) as a bitmap resource holds it.
@@ -82,6 +92,7 @@ class CDIBitmap {
   std::vector<uint8_t> rows_;
   CBmpPalette palette_;
   bool fromFile_ = false;
+  DibAllocator allocator_ = DefaultDibAllocator();
 };
 
 // Colour table entries for a depth: 2, 16, 256, else 0.

@@ -284,8 +284,11 @@ void ovnBCLdp::NoteDateSeen(uint16_t year, uint8_t month, uint8_t day) {
   }
 }
 
-void ovnBCLdp::ReceiverDate(int32_t ddmmyy, uint16_t& year, uint8_t& month, uint8_t& day,
-                            bool againstLastDate) {
+namespace {
+// ReceiverDate against `seen`, the last date seen (-1: none, or not judged
+// against it).
+void DateAgainst(int32_t ddmmyy, uint16_t& year, uint8_t& month, uint8_t& day, bool againstLastDate,
+                 int64_t seen) {
   const int64_t dd = ddmmyy / 10000, mm = (ddmmyy / 100) % 100, yy = ddmmyy % 100;
   // Two-digit years run from the GPS epoch on.
   const int64_t fullYear = yy >= 80 ? 1900 + yy : 2000 + yy;
@@ -303,7 +306,6 @@ void ovnBCLdp::ReceiverDate(int32_t ddmmyy, uint16_t& year, uint8_t& month, uint
   while (days < kFirstRolloverDays) days += kRolloverDays;
   if (againstLastDate)
     while (days < kReleaseDays) days += kRolloverDays;
-  const int64_t seen = againstLastDate ? g_lastDateSeen.load() : -1;
   if (seen >= 0 && days < seen - kReferenceSlackDays) {
     const int64_t floor = seen - kReferenceSlackDays;
     const int64_t moved = days + (floor - days + kRolloverDays - 1) / kRolloverDays * kRolloverDays;
@@ -315,6 +317,13 @@ void ovnBCLdp::ReceiverDate(int32_t ddmmyy, uint16_t& year, uint8_t& month, uint
   month = static_cast<uint8_t>(m);
   day = static_cast<uint8_t>(d);
 }
+}  // namespace
+
+void ovnBCLdp::ReceiverDate(int32_t ddmmyy, uint16_t& year, uint8_t& month, uint8_t& day,
+                            bool againstLastDate) {
+  DateAgainst(ddmmyy, year, month, day, againstLastDate,
+              againstLastDate ? g_lastDateSeen.load() : -1);
+}
 
 void ovnBCLdp::SetGPSTime(double utcTime, int32_t date) {
   if (m_bTimePublished != 0) return;
@@ -323,19 +332,33 @@ void ovnBCLdp::SetGPSTime(double utcTime, int32_t date) {
   // them, nor do they move it on. Nor does the date of a cycle without a
   // fix (receivers fill it with their build's date or with nothing).
   const bool live = !IsPlaying();
-  ReceiverDate(date, t.m_nYear, t.m_nMonth, t.m_nDay, live);
+  // A receiver sends one date all day: it is judged, and its GPS week
+  // found, when it or what judges it changes.
+  const int64_t seen = live ? g_lastDateSeen.load() : -1;
+  auto& memo = m_GpsDate;
+  if (!memo.valid || memo.ddmmyy != date || memo.live != live || memo.seen != seen) {
+    DateAgainst(date, memo.year, memo.month, memo.day, live, seen);
+    int32_t start = 0;
+    CalendarToGpsWeek(memo.year, memo.month, memo.day, 0, 0, 0, &memo.week, &start);
+    memo.weekSeconds = static_cast<uint32_t>(start);
+    memo.ddmmyy = date;
+    memo.live = live;
+    memo.seen = seen;
+    memo.valid = true;
+  }
+  t.m_nYear = memo.year;
+  t.m_nMonth = memo.month;
+  t.m_nDay = memo.day;
   if (live && m_Position.m_nFixState == OVN_FIX_STATE_VALID)
     NoteDateSeen(t.m_nYear, t.m_nMonth, t.m_nDay);
   t.m_nHour = static_cast<uint8_t>(static_cast<uint32_t>(utcTime * 0.0001));
   t.m_nMinute = static_cast<uint8_t>(static_cast<uint32_t>(utcTime * 0.01) % 100);
   t.m_nSecond = static_cast<uint8_t>(static_cast<uint32_t>(utcTime) % 100);
   t.m_nMilliseconds = static_cast<uint32_t>(utcTime * 1000.0) % 1000;
-  uint16_t week = 0;
-  int32_t seconds = 0;
-  CalendarToGpsWeek(t.m_nYear, t.m_nMonth, t.m_nDay, t.m_nHour, t.m_nMinute, t.m_nSecond, &week,
-                    &seconds);
-  t.m_nGPSWeek = week;
-  t.m_nGPSSeconds = static_cast<uint32_t>(seconds);
+  // The day's seconds on top of its start, in the same unsigned sum as
+  // CalendarToGpsWeek's.
+  t.m_nGPSWeek = memo.week;
+  t.m_nGPSSeconds = memo.weekSeconds + t.m_nHour * 3600u + t.m_nMinute * 60u + t.m_nSecond;
   m_GpsTimeData.Store(t);
   if ((m_nConsumerMarks & LDP_MARK_GPS_TIME) != 0)
     PublishOncePerFix(LDP_GPS_TIME_DATA_ID, m_bTimePublished);

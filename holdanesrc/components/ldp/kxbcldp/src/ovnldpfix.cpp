@@ -50,19 +50,29 @@ int32_t ovnBCLdp::FixComplete() {
     std::memcpy(m_DetailedPVT.m_szStatus, valid ? "2D" : "NA", 3);
   }
   if (counts) {
-    StationaryFilter();
+    // One load of the fix's time for every step below (only SetGPSTime,
+    // on this thread, changes it).
+    const ovnGPSTime_t time = FixTime(nullptr);
+    StationaryFilter(&time);
     PublishPlaybackTime();
-    if (m_bOnDemand != 0) MatchOnDemand();
-    PublishFix();
-    MatchFix();
-    RawMatchResult(true);
+    if (m_bOnDemand != 0) MatchOnDemand(&time);
+    PublishFix(&time);
+    MatchFix(&time);
+    RawMatchResult(true, &time);
   }
   ResetWorkingRecords();
   ClearFixFlags();
   return counts ? 1 : 0;
 }
 
-void ovnBCLdp::StationaryFilter() {
+ovnGPSTime_t ovnBCLdp::FixTime(const ovnGPSTime_t* time) {
+  if (time != nullptr) return *time;
+  ovnGPSTime_t loaded;
+  m_GpsTimeData.Load(loaded);
+  return loaded;
+}
+
+void ovnBCLdp::StationaryFilter(const ovnGPSTime_t* time) {
   if (m_Position.m_nFixState != OVN_FIX_STATE_VALID) return;
   FillPositionFromCache(m_Position);
   float speed = m_PVT.m_fSpeed;
@@ -98,13 +108,11 @@ void ovnBCLdp::StationaryFilter() {
   } else {
     m_nMeanCount = 0;
   }
-  m_PVT.m_fCourse = SmoothCourse(speed, m_PVT.m_fCourse);
+  m_PVT.m_fCourse = SmoothCourse(speed, m_PVT.m_fCourse, time);
 }
 
-float ovnBCLdp::SmoothCourse(float speed, float course) {
-  ovnGPSTime_t time;
-  m_GpsTimeData.Load(time);
-  const float t = static_cast<float>(time.m_nGPSSeconds);
+float ovnBCLdp::SmoothCourse(float speed, float course, const ovnGPSTime_t* time) {
+  const float t = static_cast<float>(FixTime(time).m_nGPSSeconds);
   float dt = 1.0f;
   if (t >= 0.0f && m_fCourseTime >= 0.0f)
     dt = (t < m_fCourseTime ? t + kWeekSeconds : t) - m_fCourseTime;
@@ -129,14 +137,14 @@ float ovnBCLdp::SmoothCourse(float speed, float course) {
   return next;
 }
 
-void ovnBCLdp::PublishFix() {
+void ovnBCLdp::PublishFix(const ovnGPSTime_t* time) {
   FillPositionFromCache(m_Position);
   m_PositionData.Store(m_Position);
   if ((m_nConsumerMarks & LDP_MARK_POSITION) != 0)
     PublishOncePerFix(LDP_POSITION_DATA_ID, m_bPositionPublished);
 
   m_PVT.m_Position = m_Position;
-  m_GpsTimeData.Load(m_PVT.m_Time);
+  m_PVT.m_Time = FixTime(time);
   m_PVTData.Store(m_PVT);
   // The PVT's publication saves the last position from the detailed
   // record, so that record takes this fix first.
@@ -147,10 +155,12 @@ void ovnBCLdp::PublishFix() {
     PublishOncePerFix(LDP_DETAILED_PVT_DATA_ID, m_bDetailedPublished);
 
   if (m_bGsvDone != 0) {
-    ovnSatelliteStatusData_t status;
-    status.m_PVT = m_DetailedPVT;
-    m_SatelliteData.Load(status.m_Sats);
-    m_SatelliteStatusData.Store(status);
+    // Built in its data object, under its lock and then the list's: no
+    // record made and copied in.
+    m_SatelliteStatusData.WorkOnRecord([this](ovnSatelliteStatusData_t& status) {
+      status.m_PVT = m_DetailedPVT;
+      if (m_SatelliteData.Load(status.m_Sats) != 0) status.m_Sats = ovnSatelliteList_t();
+    });
     if ((m_nConsumerMarks & LDP_MARK_SATELLITE_STATUS) != 0)
       PublishOncePerFix(LDP_SATELLITE_STATUS_DATA_ID, m_bStatusPublished);
   }
@@ -165,19 +175,18 @@ int32_t ovnBCLdp::CreateEngine() {
   return m_pMapMatching != nullptr ? 0 : static_cast<int32_t>(0x80000001u);
 }
 
-int32_t ovnBCLdp::MatchFix() {
+int32_t ovnBCLdp::MatchFix(const ovnGPSTime_t* fixTime) {
   if (m_bOnDemand == 0 && (m_nConsumerMarks & LDP_MARK_MAPMATCHING) == 0) return 0;
   if (m_bFixMatched != 0 || m_Position.m_nFixState != OVN_FIX_STATE_VALID) return 0;
   if (m_bEngineEnabled == 0) {
-    RawMatchResult(true);
+    RawMatchResult(true, fixTime);
     return 1;
   }
   if (CreateEngine() != 0) return 0;
   FillPositionFromCache(m_Position);
   m_PVT.m_Position = m_Position;
   m_DetailedPVT.m_PVT = m_PVT;
-  ovnGPSTime_t time;
-  m_GpsTimeData.Load(time);
+  const ovnGPSTime_t time = FixTime(fixTime);
   ovnMMInput_t in;
   in.m_fLatitude = static_cast<float>(m_Position.m_dLatitude);
   in.m_fLongitude = static_cast<float>(m_Position.m_dLongitude);
@@ -203,8 +212,8 @@ int32_t ovnBCLdp::MatchFix() {
 }
 
 // The engine's result moves the fix onto the road.
-int32_t ovnBCLdp::MatchOnDemand() {
-  if (MatchFix() == 0 || m_pMapMatching == nullptr) return 0;
+int32_t ovnBCLdp::MatchOnDemand(const ovnGPSTime_t* time) {
+  if (MatchFix(time) == 0 || m_pMapMatching == nullptr) return 0;
   ovnMMResult_t result;
   if (m_pMapMatching->GetResult(&result) != 0) return 0;
   FillMatchFromCache(result);
@@ -260,7 +269,7 @@ int32_t ovnBCLdp::SimulationFix() {
   return 0;
 }
 
-void ovnBCLdp::RawMatchResult(bool withGpsTime) {
+void ovnBCLdp::RawMatchResult(bool withGpsTime, const ovnGPSTime_t* fixTime) {
   // The engine's result of this fix stands.
   if (m_bMatchPublished != 0 || (m_bFixMatched != 0 && m_pMapMatching != nullptr)) return;
   FillPositionFromCache(m_Position);
@@ -277,8 +286,7 @@ void ovnBCLdp::RawMatchResult(bool withGpsTime) {
   result.m_nMotion = result.m_nSpeed;
   result.m_nSignalLevel = m_Position.m_nFixState == OVN_FIX_STATE_VALID ? 7 : 0;
   if (withGpsTime) {
-    ovnGPSTime_t time;
-    m_GpsTimeData.Load(time);
+    const ovnGPSTime_t time = FixTime(fixTime);
     result.m_nGPSWeek = time.m_nGPSWeek;
     result.m_fGPSTimeOfWeek = static_cast<float>(time.m_nGPSSeconds);
   } else {

@@ -25,6 +25,7 @@
 #include "ovnerrorlog.h"
 #include "ovninifile.h"
 #include "ovnsavedsettingdata.h"
+#include "ui/gpstime.h"
 #include "ovntest/fakemapdb.h"
 #include "explication/ovnroutelist.h"
 
@@ -87,6 +88,7 @@ class TestLdp : public ovnBCLdp {
   ovnPositionData_t Working() const { return m_Position; }
   void SetFixState(int32_t state) { m_Position.m_nFixState = state; }
   void SetGpsCtrl(ovnCGpsCtrl* ctrl) { m_pGpsCtrl = ctrl; }
+  void SetSourceMode(int32_t mode) { m_nSourceMode = mode; }
   float Smoothed() const { return m_fSmoothedCourse; }
 
   // Each call stands for one sentence from the receiver.
@@ -349,6 +351,81 @@ TEST_F(LdpTest, RmcDateAndTimeBecomeTheGpsTime) {
     EXPECT_EQ(t.m_nGPSSeconds, c.seconds);
   }
   ovnBCLdp::SetDateReference(0);
+}
+
+// A receiver repeats its date all day: the date it sent is judged again
+// whenever the last date seen or the source changes, and each second of the
+// day is counted on the date's GPS week.
+TEST_F(LdpTest, ARepeatedDateIsJudgedAgainWhenWhatJudgesItChanges) {
+  struct Case {
+    const char* legend;
+    int32_t reference;  // yyyymmdd, 0 for none
+    bool playing;
+    double time;
+    int32_t date;
+    uint16_t year;
+  } cases[] = {
+      {"no date seen", 0, false, 120000.0, 10100, 2019},
+      {"the same date, later that day", 0, false, 235959.0, 10100, 2019},
+      {"a later date seen since", 20390101, false, 1.0, 10100, 2039},
+      {"played back", 20390101, true, 1.0, 10100, 2000},
+      {"live again", 20390101, false, 1.0, 10100, 2039},
+      {"another date", 20390101, false, 1.0, 20100, 2039},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    ovnBCLdp::SetDateReference(c.reference);
+    m_ldp.SetSourceMode(c.playing ? LDP_SOURCE_PLAY_ONCE : LDP_SOURCE_LIVE);
+    m_ldp.SetGPSTime(c.time, c.date);
+    const auto t = Read<ovnGPSTime_t>(LDP_GPS_TIME_DATA_ID);
+    uint16_t year = 0;
+    uint8_t month = 0, day = 0;
+    ovnBCLdp::ReceiverDate(c.date, year, month, day, !c.playing);
+    EXPECT_EQ(year, c.year);
+    EXPECT_EQ(t.m_nYear, year);
+    EXPECT_EQ(t.m_nMonth, month);
+    EXPECT_EQ(t.m_nDay, day);
+    uint16_t week = 0;
+    int32_t seconds = 0;
+    CalendarToGpsWeek(year, month, day, t.m_nHour, t.m_nMinute, t.m_nSecond, &week, &seconds);
+    EXPECT_EQ(t.m_nGPSWeek, week);
+    EXPECT_EQ(t.m_nGPSSeconds, static_cast<uint32_t>(seconds));
+  }
+  ovnBCLdp::SetDateReference(0);
+  m_ldp.SetSourceMode(LDP_SOURCE_LIVE);
+}
+
+// A fix's PVT and unmatched result carry the GPS time of its RMC, and its
+// satellite status the fix's detailed PVT and the whole list of its GSV set.
+TEST_F(LdpTest, AFixCarriesItsGpsTimeAndItsWholeSatelliteList) {
+  ovnBCLdp::SetDateReference(0);
+  m_ldp.FeedRmc(123456.5, 150310, 12.0f, 45.0f);
+  m_ldp.FeedGsvSet(3);
+  m_ldp.FeedGga({123456.5, 48.5, 11.25, 520.0, 7, 1.2f});
+  ASSERT_EQ(m_ldp.FixComplete(), 1);
+  const auto pvt = Read<ovnPVTData_t>(LDP_PVT_DATA_ID);
+  EXPECT_EQ(pvt.m_Time.m_nGPSWeek, 1575);
+  EXPECT_EQ(pvt.m_Time.m_nGPSSeconds, 131696u);
+  const auto match = Read<ovnMMResult_t>(LDP_MAPMATCHING_DATA_ID);
+  EXPECT_EQ(match.m_nGPSWeek, 1575);
+  EXPECT_FLOAT_EQ(match.m_fGPSTimeOfWeek, 131696.0f);
+  auto status = Read<ovnSatelliteStatusData_t>(LDP_SATELLITE_STATUS_DATA_ID);
+  EXPECT_EQ(status.m_PVT.m_nSatsUsed, 7);
+  EXPECT_EQ(status.m_PVT.m_PVT.m_Time.m_nGPSSeconds, 131696u);
+  EXPECT_EQ(status.m_Sats.m_nInView, 3);
+  EXPECT_EQ(status.m_Sats.m_Sats[2].m_nPRN, 3);
+
+  // The next fix's smaller set replaces the list whole.
+  m_ldp.FeedRmc(123457.5, 150310, 12.0f, 45.0f);
+  m_ldp.FeedGsvSet(2);
+  m_ldp.FeedGga({123457.5, 48.5, 11.25, 520.0, 5, 1.2f});
+  ASSERT_EQ(m_ldp.FixComplete(), 1);
+  status = Read<ovnSatelliteStatusData_t>(LDP_SATELLITE_STATUS_DATA_ID);
+  EXPECT_EQ(status.m_PVT.m_nSatsUsed, 5);
+  EXPECT_EQ(status.m_PVT.m_PVT.m_Time.m_nGPSSeconds, 131697u);
+  EXPECT_EQ(status.m_Sats.m_nInView, 2);
+  EXPECT_EQ(status.m_Sats.m_Sats[1].m_nPRN, 2);
+  EXPECT_EQ(status.m_Sats.m_Sats[2].m_nPRN, 0);
 }
 
 TEST_F(LdpTest, StandingStillAveragesAndAJumpStartsAgain) {

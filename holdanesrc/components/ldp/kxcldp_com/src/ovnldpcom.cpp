@@ -302,24 +302,23 @@ void ovnCLdpCom::GetInitialPosition(double& lon, double& lat, double& alt) {
 }
 
 uint8_t ovnCLdpCom::PublishedSatellitesUsed() {
-  ovnDetailedPVTData_t published;
-  m_DetailedPVTData.Load(published);
-  return published.m_nSatsUsed;
+  // The one byte, not a copy of the whole record.
+  uint8_t used = 0;
+  m_DetailedPVTData.WorkOnRecord(
+      [&used](const ovnDetailedPVTData_t& published) { used = published.m_nSatsUsed; });
+  return used;
 }
 
 void ovnCLdpCom::EditSatelliteList(SatelliteEdit edit, void* context) {
-  // As Load, edit and Store, the lock taken once; a lock that fails leaves
-  // an empty list that is not stored.
-  if (m_SatelliteData.Lock() != 0) {
+  // As Load, edit and Store under one lock, on the stored list itself (an
+  // edit that returns false changed nothing); a lock that fails leaves an
+  // empty list that is not stored.
+  const int32_t lock = m_SatelliteData.WorkOnRecord(
+      [edit, context](ovnSatelliteList_t& list) { edit(list, context); });
+  if (lock != 0) {
     ovnSatelliteList_t list;
     edit(list, context);
-    return;
   }
-  // A kept list: every field is copied over, so it needs no clearing first.
-  ovnSatelliteList_t& list = m_EditedSatellites;
-  m_SatelliteData.GetRecord(list);
-  if (edit(list, context)) m_SatelliteData.SetRecord(list);
-  m_SatelliteData.Unlock();
 }
 
 void ovnCLdpCom::PublishSentence(const char* text, size_t length) {

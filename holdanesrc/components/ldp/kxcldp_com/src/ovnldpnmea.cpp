@@ -32,44 +32,61 @@ constexpr double kMaxAltitude = 1000000.0;
 }  // namespace
 
 namespace {
-// strnlen(s, size), inline: sixteen bytes a step where the vector unit is there.
-size_t TextLength(const char* s, size_t size) {
+// The length of s (strnlen(s, size)) and the xor of its bytes, in one pass:
+// sixteen bytes a step where the vector unit is there.
+size_t TextLengthAndSum(const char* s, size_t size, uint32_t& sum) {
   size_t i = 0;
+  uint32_t x = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
+  __m128i acc = zero;
   for (; i + 16 <= size; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
     const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero));
-    if (mask) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    if (mask) {
+      // Only the bytes before the terminator.
+      const int end = __builtin_ctz(static_cast<unsigned>(mask));
+      const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+      acc = _mm_xor_si128(
+          acc, _mm_and_si128(v, _mm_cmplt_epi8(lanes, _mm_set1_epi8(static_cast<char>(end)))));
+      i += static_cast<size_t>(end);
+      size = i;  // no tail
+      break;
+    }
+    acc = _mm_xor_si128(acc, v);
   }
+  acc = _mm_xor_si128(acc, _mm_srli_si128(acc, 8));
+  acc = _mm_xor_si128(acc, _mm_srli_si128(acc, 4));
+  acc = _mm_xor_si128(acc, _mm_srli_si128(acc, 2));
+  acc = _mm_xor_si128(acc, _mm_srli_si128(acc, 1));
+  x = static_cast<uint32_t>(_mm_cvtsi128_si32(acc)) & 0xFFu;
 #endif
-  while (i < size && s[i]) ++i;
+  for (; i < size && s[i]; ++i) x ^= static_cast<unsigned char>(s[i]);
+  sum = x;
   return i;
 }
 }  // namespace
 
 bool ovnCLdpNmeaDecoder::CheckNmeaChecksum() {
   const char* s = m_szSentence;
-  size_t n = TextLength(s, sizeof m_szSentence);
+  // The xor of the whole text comes with its length; the bytes outside the
+  // summed part ("$" and what follows the "*") are taken out again below.
+  uint32_t x = 0;
+  size_t n = TextLengthAndSum(s, sizeof m_szSentence, x);
   if (n < 3) return false;
-  while (n > 2 && (s[n - 1] == '\r' || s[n - 1] == '\n' || s[n - 1] == ' ' || s[n - 1] == '\t'))
+  while (n > 2 && (s[n - 1] == '\r' || s[n - 1] == '\n' || s[n - 1] == ' ' || s[n - 1] == '\t')) {
+    x ^= static_cast<unsigned char>(s[n - 1]);
     --n;
+  }
   if (n < 3 || s[n - 3] != '*') return false;
+  if (n == 3) {
+    x = 0;  // nothing between the first byte and the "*"
+  } else {
+    for (const size_t i : {size_t{0}, n - 3, n - 2, n - 1}) x ^= static_cast<unsigned char>(s[i]);
+  }
   // Bytes of 0x80 and above count as negative: an odd number of them leaves
   // the sum out of the byte range and the check fails. That is bit 7 of the
-  // plain sum, which is taken eight bytes at a time.
-  uint64_t wide = 0;
-  size_t i = 1;
-  for (; i + 8 <= n - 3; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, s + i, 8);  // byte order does not matter to a sum
-    wide ^= w;
-  }
-  wide ^= wide >> 32;
-  wide ^= wide >> 16;
-  wide ^= wide >> 8;
-  uint32_t x = static_cast<uint32_t>(wide & 0xFFu);
-  for (; i < n - 3; ++i) x ^= static_cast<unsigned char>(s[i]);
+  // plain sum.
   if (x & 0x80u) return false;
   static const char kHex[] = "0123456789ABCDEF";
   return s[n - 2] == kHex[x >> 4] && s[n - 1] == kHex[x & 15];
@@ -672,11 +689,41 @@ bool ovnCLdpNmeaDecoder::EditGsvList(ovnSatelliteList_t& list, int32_t number, i
     m_iGsvLastMsg = 0;
     return false;
   }
+  // The cursor stays local over the sixteen fields (the list's byte stores
+  // would make the members reload), and is put back after.
+  const char* p = m_pszCursor;
+  const char* text = m_pFieldText;
+  uint32_t length = m_nFieldLength;
   for (int k = 0; k < 4; ++k) {
     int32_t v[4];
     bool complete = true;
     for (int32_t& f : v) {
-      if (!NextInteger(-999, 999, f)) {
+      const char* const first = p;
+      if (!p || !*p) {
+        length = 0;
+        complete = false;
+        break;
+      }
+      const bool negative = *p == '-';
+      if (negative) ++p;
+      int64_t x = 0;
+      int digits = 0;
+      for (; digits < 18 && *p >= '0' && *p <= '9'; ++p, ++digits) x = x * 10 + (*p - '0');
+      const char c = *p;
+      if ((digits > 0 || p == first) && (c == ',' || c == '*' || c == 0)) {
+        text = first;
+        length = static_cast<uint32_t>(p - first);
+        if (c != 0) ++p;
+        f = InRange(negative ? -x : x, -999, 999);
+        continue;
+      }
+      // Anything else goes the members' way.
+      m_pszCursor = first;
+      const bool read = NextInteger(-999, 999, f);
+      p = m_pszCursor;
+      text = m_pFieldText;
+      length = m_nFieldLength;
+      if (!read) {
         complete = false;
         break;
       }
@@ -698,6 +745,9 @@ bool ovnCLdpNmeaDecoder::EditGsvList(ovnSatelliteList_t& list, int32_t number, i
     AddSatellite(list, m_iGsvSatCount, s);
     list.m_nInView = static_cast<uint8_t>(m_iGsvSatCount);
   }
+  m_pszCursor = p;
+  m_pFieldText = text;
+  m_nFieldLength = length;
   // The series' last message stores the finished list.
   if (number == total) {
     for (int i = m_iGsvSatCount; i < OVN_MAX_SATELLITES; ++i) {

@@ -113,6 +113,50 @@ TEST(NmeaChecksum, AcceptsOnlyUpperCaseHexOfTheXorAfterTheDollar) {
   }
 }
 
+// The checksum read against a byte-by-byte reading of the same rules, for
+// texts ending at every place in the buffer: with and without blanks, CR
+// and LF behind, a byte above 0x7F, a wrong digit, no "$", a full buffer.
+TEST(NmeaChecksum, EveryLengthAgreesWithTheBytewiseSum) {
+  const auto bytewise = [](const char* s, size_t size) {
+    size_t n = 0;
+    while (n < size && s[n]) ++n;
+    while (n > 2 && std::strchr("\r\n \t", s[n - 1]) != nullptr) --n;
+    if (n < 3 || s[n - 3] != '*') return false;
+    unsigned x = 0;
+    for (size_t i = 1; i + 3 < n; ++i) x ^= static_cast<unsigned char>(s[i]);
+    if (x & 0x80u) return false;
+    static const char kHex[] = "0123456789ABCDEF";
+    return s[n - 2] == kHex[x >> 4] && s[n - 1] == kHex[x & 15];
+  };
+  FakeBase b;
+  const size_t size = sizeof b.m_szSentence;
+  int valid = 0;
+  for (size_t length = 0; length + 4 <= size; ++length) {
+    std::string body;
+    for (size_t i = 0; i < length; ++i) body += static_cast<char>('A' + (i * 7 + length) % 26);
+    for (int variant = 0; variant < 6; ++variant) {
+      std::string text = body;
+      if (variant == 1 && length > 0) text[length / 2] = static_cast<char>(0xE9);
+      std::string sentence = NmeaSentence(text);
+      if (variant == 2) sentence += " \r\n";
+      if (variant == 3) sentence.back() = sentence.back() == '0' ? '1' : '0';
+      if (variant == 4) sentence += "\t\t";
+      if (variant == 5) sentence.erase(0, 1);  // no "$": the first byte is not summed
+      if (sentence.size() > size) continue;
+      SCOPED_TRACE(testing::Message() << length << " bytes, variant " << variant);
+      // What a longer sentence left lies behind the terminator; a full
+      // buffer has none.
+      std::memset(b.m_szSentence, 'Z', size);
+      std::memcpy(b.m_szSentence, sentence.data(), sentence.size());
+      if (sentence.size() < size) b.m_szSentence[sentence.size()] = 0;
+      const bool expected = bytewise(b.m_szSentence, size);
+      EXPECT_EQ(expected, b.CheckNmeaChecksum());
+      valid += expected;
+    }
+  }
+  EXPECT_GT(valid, 250);  // the table reaches the valid sums
+}
+
 TEST(NmeaFields, EmptyFieldsAndTheChecksumComeOutAsFields) {
   FakeBase b;
   std::strcpy(b.m_szSentence, "$GPX,,a*1F");

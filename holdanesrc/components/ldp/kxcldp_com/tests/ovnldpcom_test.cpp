@@ -428,6 +428,58 @@ TEST(LdpComCollector, ARunOfBytesCollectsAsEachByteAlone) {
   }
 }
 
+// The provider edits the satellite list in its data object: a reader finds
+// each GSV message's satellites stored as it is decoded, an out-of-sequence
+// message leaves the list as it was, and the last one counts as used no
+// more than the published fix's satellites.
+TEST(LdpComSatellites, EachGsvMessageIsStoredAndOneOutOfSequenceLeavesTheList) {
+  ovnCLdpCom ldp(nullptr, 2);
+  const auto feed = [&ldp](const std::string& body) {
+    const std::string line = NmeaSentence(body) + "\r\n";
+    ldp.CollectBytes(reinterpret_cast<const uint8_t*>(line.data()), line.size());
+    ldp.PumpNmeaLines();
+  };
+  const auto read = [&ldp] {
+    ovnCData<ovnSatelliteList_t> reader(LDP_SATELLITE_DATA_ID);
+    EXPECT_EQ(0, reader.SetData(ldp.GetDataPtr(LDP_SATELLITE_DATA_ID)));
+    ovnSatelliteList_t list;
+    reader.GetRecord(list);
+    return list;
+  };
+  const auto same = [](const ovnSatelliteList_t& a, const ovnSatelliteList_t& b) {
+    ovnCSerialStream x(256), y(256);
+    a.Serialize(x);
+    b.Serialize(y);
+    return a.m_nCount == b.m_nCount && a.m_nInView == b.m_nInView &&
+           std::memcmp(a.m_UsedPRN, b.m_UsedPRN, sizeof a.m_UsedPRN) == 0 &&
+           x.GetLength() == y.GetLength() &&
+           std::memcmp(x.GetBuffer(), y.GetBuffer(), static_cast<size_t>(x.GetLength())) == 0;
+  };
+  // A fix with two satellites used is published first.
+  feed("GPGGA,120000.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
+  feed("GPGSA,A,3,04,05,,,,,,,,,,,2.5,1.3,2.1");
+  feed("GPRMC,120000.00,A,4807.038,N,01131.000,E,022.4,084.4,230394,,");
+
+  feed("GPGSV,3,1,09,03,10,100,20,04,10,100,30,06,10,100,00,13,10,100,40");
+  const ovnSatelliteList_t first = read();
+  ASSERT_EQ(3, first.m_nInView);
+  EXPECT_EQ(13, first.m_InViewPRN[2]);
+  EXPECT_EQ(1, first.m_Sats[1].m_nFlags);  // 04 is used
+  EXPECT_EQ(0, first.m_Sats[2].m_nFlags);
+  EXPECT_EQ(4, first.m_UsedPRN[0]);
+
+  feed("GPGSV,3,3,09,27,05,244,44");
+  EXPECT_TRUE(same(first, read()));
+
+  feed("GPGSV,3,1,09,03,10,100,20,04,10,100,30,06,10,100,00,13,10,100,40");
+  feed("GPGSV,3,2,09,05,20,200,25");
+  feed("GPGSV,3,3,09,27,05,244,44");
+  const ovnSatelliteList_t whole = read();
+  EXPECT_EQ(5, whole.m_nInView);
+  EXPECT_EQ(27, whole.m_InViewPRN[4]);
+  EXPECT_EQ(2, whole.m_nCount);
+}
+
 // gpsd's decode of the same capture: TPV reports by time of day.
 struct Expected {
   double lat, lon, speed = -1, track = -1;

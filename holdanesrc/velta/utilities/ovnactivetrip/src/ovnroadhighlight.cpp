@@ -92,12 +92,12 @@ int32_t ovnCRoadHighlight::BuildRoadHighlightTable(ovnCPathList* paths) {
     return -1;
   }
   std::vector<kxSegID_t> segments;
-  for (int32_t i = 0; i < paths->GetElementCount(); ++i) {
+  for (int32_t i = 0; i < paths->GetSegmentCount(); ++i) {
     kxSegID_t seg;
     paths->GetSegment(&seg, i);
     segments.push_back(seg);
   }
-  return BuildFromSegments(segments, paths->GetStartSpot(), paths->GetDestSpot());
+  return BuildFromSegments(segments, paths->GetStartSpot(), paths->GetDestinationSpot());
 }
 
 // The part of a segment of length `length` at `fraction` (0..255) counted

@@ -185,8 +185,25 @@ class kxCMapViewImpl {
   }
 
   // The global palette; 0 outside it.
-  int32_t GetMapColor(int32_t index) const { return kxMapPaletteGet(index); }
-  bool SetMapColor(int32_t index, int32_t colour) { return kxMapPaletteSet(index, colour); }
+  static int32_t GetMapColor(int32_t index) { return kxMapPaletteGet(index); }
+  static bool SetMapColor(int32_t index, int32_t colour) { return kxMapPaletteSet(index, colour); }
+  // The process-wide registries, unchanged: point symbols with their values,
+  // class icons, text-style data and font data. Static, as the control
+  // registers them before it makes a view.
+  static const kxBitmap_t* GetSymbol(int32_t index) { return kxGetPointSymbol(index); }
+  static bool SetSymbol(int32_t index, const kxBitmap_t* bitmap, int32_t value) {
+    return kxSetPointSymbol(index, bitmap, value);
+  }
+  static bool SetSymbolSet(int32_t index, const kxBitmap_t* icon) {
+    return kxSetClassIcon(index, icon);
+  }
+  static const kxBitmap_t* GetSymbolSet(int32_t index) { return kxGetClassIcon(index); }
+  static bool SetPattern(int32_t index, const void* data) {
+    return kxSetTextStyleData(index, data);
+  }
+  static const void* GetPattern(int32_t index) { return kxGetTextStyleData(index); }
+  static bool SetFont(int32_t index, const void* data) { return kxSetFontData(index, data); }
+  static const void* GetFont(int32_t index) { return kxGetFontData(index); }
   // Style table settings (the definitions are built at the next rebuild).
   bool SetLineStyle(int32_t style, const kxLineStyle_t& def) {
     return m_pStyles->SetLineStyleDef(style, def);
@@ -295,7 +312,8 @@ class kxCMapViewImpl {
 
  private:
   kxPoint_t GetOffsetCentre() const;
-  void MakeEngine(float tilt);
+  // The view's first engine view also gets the terrain shading defaults.
+  void MakeEngine(float tilt, bool first = false);
   // The image, canvas and style table of the buffer rectangle's size.
   void MakeImage();
   void ResetOffset();

@@ -14,6 +14,7 @@
 
 #include "kx/mapview/contours.h"
 #include "kx/mapview/draw_layers.h"
+#include "kx/mapview/place_label.h"
 #include "kx/mapview/tilt_projection.h"
 #include "kx/mapview/style_table.h"
 #include "kx/raster/label_placer.h"
@@ -118,6 +119,11 @@ struct kxRenderObject_t {
   uint8_t symbol[2] = {};  // a point of interest's two symbol bytes
   // The text style of its label (a road shield's); -1: the class's own.
   int32_t textStyle = -1;
+  // A place text's box: the screen rectangle of its label's map box and the
+  // label's anchor code. Without one the text is anchored at its point.
+  bool hasTextBox = false;
+  kxLabelRect_t textBox{};
+  uint8_t textCode = 0;
 };
 
 // True when the object lies within distance pixels of (x, y): a point or a

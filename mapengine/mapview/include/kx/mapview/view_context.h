@@ -60,6 +60,8 @@ class kxIViewEngine : public kxIPickEngine {
   // The global terrain shading settings and mode.
   virtual void SetShadingSettings(const kxShadingSettings_t&) {}
   virtual void SetShadingMode(int32_t) {}
+  // The first of the engine's two-word values (a double).
+  virtual void SetFirstOption(double) {}
   // The category part's source; null when the engine has none.
   virtual kxICategorySource* Categories() { return nullptr; }
 };
@@ -78,6 +80,7 @@ class kxCViewSettings {
   // and word 6 being 1, two more clear. Words count from 1.
   void SetShadingDefaults(double a, double b, double c, double d, const int32_t record[7]);
   void SetShadingMode(int32_t value) { m_pEngine->SetShadingMode(value); }
+  void SetFirstOption(double value) { m_pEngine->SetFirstOption(value); }
 
  private:
   kxIViewEngine* m_pEngine;

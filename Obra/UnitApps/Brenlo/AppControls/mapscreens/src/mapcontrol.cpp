@@ -17,6 +17,7 @@
 #include "navcommon/usersettings.h"
 #include "ovnguidancerecords.h"
 #include "ovnmanager.h"
+#include "kx/mapview/map_view.h"
 #include "kx/mapview/palette.h"
 #include "kx/raster/canvas.h"
 #include "kx/raster/styles.h"
@@ -645,7 +646,7 @@ void CMapControl::SetObjectSymbol(uint16_t typeCode, const PegBitmap* bitmap, ui
 }
 
 void CMapControl::SetPaletteEntry(int32_t index, uint16_t rgb565) {
-  kxMapPaletteSet(index, rgb565);
+  kxCMapViewImpl::SetMapColor(index, rgb565);
 }
 
 void CMapControl::SetLineStyle(int32_t style, const uint32_t (&words)[kMapLineStyleWords]) {

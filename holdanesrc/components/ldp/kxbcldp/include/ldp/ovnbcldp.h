@@ -12,7 +12,7 @@
 // provider thread takes the same lock around each of its events but calls
 // ProcessReceiverData (and with it FixComplete) after releasing it. Every
 // data object has its own lock. Lock order: provider lock, then a data
-// object's.
+// object's (the satellite status's before the satellite list's).
 //
 // Other names in use for the same operations: EndFixEpoch is FixComplete,
 // SetGpsTime is SetGPSTime, SignalProviderThread is SignalThread,
@@ -59,6 +59,22 @@ class ovnCGpsCtrl {
   virtual int32_t Close() = 0;
 
   volatile uint8_t m_bHold = 0;
+};
+
+// A data object of the provider: its owner can also work on the record in
+// place under the object's lock (an edit without a copy in and out).
+template <typename T>
+class ovnCLdpData : public ovnCData<T> {
+ public:
+  using ovnCData<T>::ovnCData;
+  // `work(record)` under the lock; the lock's result (nothing done when it fails).
+  template <typename Work>
+  int32_t WorkOnRecord(Work&& work) {
+    const int32_t lock = this->Lock();
+    if (lock != 0) return lock;
+    work(this->m_Record);
+    return this->Unlock();
+  }
 };
 
 class ovnBCLdp : public ovnBCComponent {
@@ -185,13 +201,15 @@ class ovnBCLdp : public ovnBCComponent {
   // The route-list callback (ACTIVE_ROUTELIST); 0.
   int32_t OnRouteList(ovnBCComponent* publisher, ovnDataID_t id, ovnCData<>* data);
 
-  // Fix-processing steps.
-  void PublishFix();
-  int32_t MatchFix();
-  int32_t MatchOnDemand();
-  void RawMatchResult(bool withGpsTime);
-  void StationaryFilter();
-  float SmoothCourse(float speed, float course);
+  // Fix-processing steps. `time`: the fix's GPS time as FixComplete loaded
+  // it once for all of them; null loads it from its data object.
+  void PublishFix(const ovnGPSTime_t* time = nullptr);
+  int32_t MatchFix(const ovnGPSTime_t* time = nullptr);
+  int32_t MatchOnDemand(const ovnGPSTime_t* time = nullptr);
+  void RawMatchResult(bool withGpsTime, const ovnGPSTime_t* time = nullptr);
+  void StationaryFilter(const ovnGPSTime_t* time = nullptr);
+  float SmoothCourse(float speed, float course, const ovnGPSTime_t* time = nullptr);
+  ovnGPSTime_t FixTime(const ovnGPSTime_t* time);
   int32_t FillPositionFromCache(ovnPositionData_t& position);
   int32_t FillMatchFromCache(ovnMMResult_t& result);
   void ResetWorkingRecords();
@@ -240,6 +258,19 @@ class ovnBCLdp : public ovnBCComponent {
   uint8_t m_bOnDemand = 0;
   uint8_t m_bFixMatched = 0;
 
+  // SetGPSTime's date, judged once per receiver date: the date as sent, the
+  // judging (live, last date seen), and what it gave.
+  struct {
+    bool valid = false;
+    int32_t ddmmyy = 0;
+    bool live = false;
+    int64_t seen = 0;
+    uint16_t year = 0;
+    uint8_t month = 0, day = 0;
+    uint16_t week = 0;
+    uint32_t weekSeconds = 0;  // of the day's start
+  } m_GpsDate;
+
   // Published in this fix.
   uint8_t m_bTimePublished = 0;
   uint8_t m_bPositionPublished = 0;
@@ -267,9 +298,9 @@ class ovnBCLdp : public ovnBCComponent {
   ovnCData<ovnGPSTime_t> m_GpsTimeData{LDP_GPS_TIME_DATA_ID};
   ovnCData<ovnPositionData_t> m_PositionData{LDP_POSITION_DATA_ID};
   ovnCData<ovnPVTData_t> m_PVTData{LDP_PVT_DATA_ID};
-  ovnCData<ovnDetailedPVTData_t> m_DetailedPVTData{LDP_DETAILED_PVT_DATA_ID};
-  ovnCData<ovnSatelliteList_t> m_SatelliteData{LDP_SATELLITE_DATA_ID};
-  ovnCData<ovnSatelliteStatusData_t> m_SatelliteStatusData{LDP_SATELLITE_STATUS_DATA_ID};
+  ovnCLdpData<ovnDetailedPVTData_t> m_DetailedPVTData{LDP_DETAILED_PVT_DATA_ID};
+  ovnCLdpData<ovnSatelliteList_t> m_SatelliteData{LDP_SATELLITE_DATA_ID};
+  ovnCLdpData<ovnSatelliteStatusData_t> m_SatelliteStatusData{LDP_SATELLITE_STATUS_DATA_ID};
   ovnCData<ovnMMResult_t> m_MapMatchingData{LDP_MAPMATCHING_DATA_ID};
   ovnCData<ovnReceiverInfo_t> m_ReceiverInfoData{LDP_RECEIVER_INFO_DATA_ID};
   ovnCData<ovnLdpPlaybackTime_t> m_PlaybackTimeData{LDP_AUX1_DATA_ID};

@@ -186,5 +186,4 @@ class ovnCLdpCom : public ovnBCLdp, public ovnCLdpNmeaDecoder {
   int32_t m_iCollectLength = -1;  // -1 outside a sentence
   uint32_t m_uBadChecksums = 0;
   std::atomic<uint32_t> m_uPumped{0};
-  ovnSatelliteList_t m_EditedSatellites;  // EditSatelliteList's copy of the list
 };

@@ -97,7 +97,9 @@ class ovnCLdpNmeaDecoder {
   virtual void LoadSatelliteList(ovnSatelliteList_t& list) = 0;
   virtual void StoreSatelliteList(const ovnSatelliteList_t& list) = 0;
   // The list loaded, handed to `edit` and stored when it returns true. A
-  // provider may hold the list's lock over all three (one lock, not two).
+  // provider may hold the list's lock over all three (one lock, not two),
+  // or hand `edit` the stored list itself: `edit` returns false only when
+  // it left the list as it was.
   using SatelliteEdit = bool (*)(ovnSatelliteList_t& list, void* context);
   virtual void EditSatelliteList(SatelliteEdit edit, void* context) {
     ovnSatelliteList_t list;

@@ -49,7 +49,7 @@ TEST(PathList, WithoutAHandleThereIsNoPathManager) {
   list.GetSegment(&seg, 0);
   EXPECT_FALSE(seg.IsValid());
   EXPECT_EQ(list.GetStartSpot().m_nOffRoad, 1);
-  EXPECT_EQ(list.GetDestSpot().m_Locus.m_nSide, 3);
+  EXPECT_EQ(list.GetDestinationSpot().m_Locus.m_nSide, 3);
   // 17 request and presence bytes, two 57-byte spots, the counts, the
   // fixed speed and the totals.
   EXPECT_EQ(Form(list).size(), 17u + 2 * 57 + 2 + 4 + 3 + 8);
@@ -62,7 +62,7 @@ TEST(PathList, ElementTableAndTotalsFromThePathManager) {
   const std::vector<uint8_t> path = PathForm(3);
   ASSERT_EQ(list.GetPathMgr()->Deserialize(path.data(), static_cast<uint32_t>(path.size())), 1);
   ASSERT_EQ(list.GetElementInfo(), 0);
-  ASSERT_EQ(list.GetElementCount(), 3);
+  ASSERT_EQ(list.GetSegmentCount(), 3);
   kxSegID_t seg;
   EXPECT_EQ(list.GetSegment(&seg, 2).m_nFeature, 502u);
   EXPECT_FALSE(list.GetSegment(&seg, 3).IsValid());
@@ -76,7 +76,7 @@ TEST(PathList, ElementTableAndTotalsFromThePathManager) {
   ovnCPathList back(nullptr);
   ASSERT_EQ(Read(back, form), 0);
   EXPECT_EQ(back.GetPathMgr(), nullptr);
-  EXPECT_EQ(back.GetElementCount(), 3);
+  EXPECT_EQ(back.GetSegmentCount(), 3);
   EXPECT_EQ(Form(back).size(), form.size());
 }
 

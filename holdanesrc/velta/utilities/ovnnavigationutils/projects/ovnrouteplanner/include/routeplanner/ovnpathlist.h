@@ -76,16 +76,16 @@ class ovnCPathList {
 
   ovnCPathMgrHolder* GetPathMgr() const { return m_pPathMgr; }
   ovnRouteSpot_t& GetStartSpot() { return m_StartSpot; }
-  ovnRouteSpot_t& GetDestSpot() { return m_DestSpot; }
+  ovnRouteSpot_t& GetDestinationSpot() { return m_DestSpot; }
   void SetStartSpot(const ovnRouteSpot_t& spot) { m_StartSpot = spot; }
-  void SetDestSpot(const ovnRouteSpot_t& spot) { m_DestSpot = spot; }
+  void SetDestinationSpot(const ovnRouteSpot_t& spot) { m_DestSpot = spot; }
   kxSegID_t& GetStartSegment() { return m_StartSpot.m_Locus.m_Segment; }
-  kxSegID_t& GetDestSegment() { return m_DestSpot.m_Locus.m_Segment; }
+  kxSegID_t& GetDestinationSegment() { return m_DestSpot.m_Locus.m_Segment; }
   int16_t GetItemCount() const { return m_nItemCount; }
   const ovnPathItem_t* GetItems() const { return m_pItems; }
   // Copies `count` items into a new owned array.
   void SetItems(const ovnPathItem_t* items, int16_t count);
-  int32_t GetElementCount() const { return m_nElementCount; }
+  int32_t GetSegmentCount() const { return m_nElementCount; }
 
   // Above 0: sets the fixed speed (m/s) and its flag; else nothing.
   void SetFixedSpeed(int16_t speed);
