@@ -3,10 +3,12 @@
 // the screen and the keys back to Trekmoor.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "journey.h"
@@ -61,6 +63,12 @@ TEST_F(ShellRecoveryJourney, AMediaApplicationThatDiesGivesTheKeysBackToTrekmoor
       5000))
       << "media process " << media << "\n"
       << d->Log();
+  // The broker sees the end on a host thread of its own: until it has, the
+  // device's clock must not run on (a starved machine would spend the
+  // device time below before the end is known). Bounded only as a guard.
+  const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!ProcessOf("Sonapix.exe").empty() && std::chrono::steady_clock::now() < by)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 3000))
       << "foreground: " << d->WindowClass(d->Foreground()) << "\n"
       << d->Log();
