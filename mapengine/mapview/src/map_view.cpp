@@ -144,8 +144,9 @@ kxCMapViewImpl::~kxCMapViewImpl() {
 }
 
 void kxCMapViewImpl::MakeEngine(float tilt, bool first) {
-  char name[24];
-  std::snprintf(name, sizeof name, "Map%d", static_cast<int>(g_viewCounter));
+  // The perspective switch's new engine view is plain "Map".
+  char name[24] = "Map";
+  if (first) std::snprintf(name, sizeof name, "Map%d", static_cast<int>(g_viewCounter));
   m_pEngine.reset();
   m_pEngine = m_pSource->CreateEngine(name, m_eyeOffsets[0] + tilt * m_eyeScale,
                                       m_eyeOffsets[1] + tilt * m_eyeScale);

@@ -402,8 +402,10 @@ TEST(MapViewFrame, ReuseFullRedrawAndScrollPatch) {
   EXPECT_FALSE(t.v->Dirty());
 
   // In perspective every draw is a full redraw.
+  const std::string firstName = t.source.lastName;
+  EXPECT_TRUE(firstName.size() > 3 && firstName.rfind("Map", 0) == 0) << firstName;
   t.v->SetPerspective(true);
-  EXPECT_EQ(0u, t.source.lastName.rfind("Map", 0));
+  EXPECT_EQ("Map", t.source.lastName) << "the perspective's engine view";
   EXPECT_NEAR(0.25 * 70.0, t.source.lastEye, 1e-5);
   t.v->Draw(off, 1);
   t.v->Draw(off, 1);
