@@ -605,12 +605,13 @@ int32_t Rotate(ImgPlanes* dst, const ImgPlanes* src) {
     for (; r + 1 < h; r += 2) RowPair<A, true>(x, r, r / 2);
     return 0;
   }
-  // At 90 the lone row is the first, and the pairs after it take chroma
-  // rows 1, 2, ...; at 180 and 270 it is the last, with chroma row h / 2.
-  int32_t first = 0, cr = 0;
-  if (A == 90 && (h & 1)) LoneRow<A>(x, 0, 0), first = 1, cr = 1;
-  for (int32_t r = first; r + 1 < h; r += 2, ++cr) RowPair<A, false>(x, r, cr);
-  if (A != 90 && (h & 1)) LoneRow<A>(x, h - 1, h / 2);
+  // Every row takes its own chroma row r / 2, as in the plain conversion:
+  // an odd height leaves the last row alone at every angle. Pairing from
+  // row 1 at 90 would give rows 1, 3, ... the next pair's chroma. Each
+  // row's carries start afresh, so the order of the rows changes nothing.
+  int32_t r = 0;
+  for (; r + 1 < h; r += 2) RowPair<A, false>(x, r, r / 2);
+  if (h & 1) LoneRow<A>(x, h - 1, h / 2);
   return 0;
 }
 

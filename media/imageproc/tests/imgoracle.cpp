@@ -208,8 +208,7 @@ void Rgb(const OracleCase& c, const Geo& g, const Src& s, const ImgPlanes& dst, 
                       s.s.pitch % 2 == 0;
     // Carries run along source (window) rows; at 0 those are destination rows.
     for (int32_t r = 0; r < win.h; ++r) {
-      int32_t crow = r / 2;
-      if (c.angle == 90 && (win.h & 1) && !word) crow = r == 0 ? 0 : (r + 1) / 2;
+      const int32_t crow = r / 2;  // each row its own chroma row, at every angle
       std::vector<Px> px;
       std::vector<bool> starts;
       for (int32_t col = 0; col < win.w; ++col) {

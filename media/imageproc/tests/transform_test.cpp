@@ -323,9 +323,8 @@ TEST(ImgRgb565Rotate, CroppedQuarterTurnWindow) {
 }
 
 // The quarter turns against a pixel-by-pixel model of the plain loops:
-// source row r's carries run from column 0, chroma row r / 2 (at 90 with
-// an odd height the lone row 0 takes chroma row 0, then rows 2j - 1 and
-// 2j chroma row j), the equal-luma short cut only on the word route.
+// source row r's carries run from column 0, chroma row r / 2 at every
+// angle and height, the equal-luma short cut only on the word route.
 // Heights cover the 64-, 32- and 16-row vectors, their tails and the pairs
 // after them; widths the 16-column tiles and the pairs after them (14 x 96
 // has only pairs in its 64-row strip).
@@ -349,7 +348,7 @@ TEST(ImgRgb565Rotate, QuarterTurnsEqualThePixelModel) {
                         z.h % 2 == 0 && z.pitch % 2 == 0;
       int32_t wrong = 0;
       for (int32_t r = 0; r < z.h; ++r) {
-        const int32_t cr = (angle == 90 && z.h % 2 == 1) ? (r + 1) / 2 : r / 2;
+        const int32_t cr = r / 2;
         RefCarry k;
         uint16_t prev = 0;
         for (int32_t c = 0; c < z.w; ++c) {
@@ -373,6 +372,53 @@ TEST(ImgRgb565Rotate, QuarterTurnsEqualThePixelModel) {
         ASSERT_EQ(0, ImgTransform(&req, &s.source));
         EXPECT_EQ(d.buf, t.buf) << z.w << "x" << z.h << " at " << angle;
       }
+    }
+}
+
+// An odd source height turned into RGB565 shows the plain conversion
+// turned: every source row keeps its own chroma row at each angle. At 90
+// the rows used to pair from row 1, so rows 1, 3, ... showed the next
+// pair's chroma. Luma without equal neighbours keeps the plain
+// conversion's short cut out; the painted band (the last two source rows
+// at 90 and 270) is not compared. The windows start on a chroma row.
+TEST(ImgRgb565Rotate, OddHeightQuarterTurnsShowThePlainConversionTurned) {
+  struct Case {
+    int32_t angle;
+    bool crop;
+    ImgRect rect;  // in the turned 9 x 7 image: source rows 2-8, columns 2-5
+  } cases[] = {
+      {90, false, {}},          {270, false, {}},          {180, false, {}},
+      {90, true, {0, 2, 7, 6}}, {270, true, {2, 1, 9, 5}},
+  };
+  TestPlanar src(7, 9, 7);
+  for (int32_t r = 0; r < 9; ++r)
+    for (int32_t c = 0; c < 7; ++c) src.Y(c, r) = static_cast<uint8_t>(30 + 9 * c + 17 * r);
+  for (int32_t i = 0; i < 5; ++i)
+    for (int32_t j = 0; j < 4; ++j) {
+      src.U(j, i) = static_cast<uint8_t>(60 + 40 * i + 11 * j);
+      src.V(j, i) = static_cast<uint8_t>(200 - 35 * i - 7 * j);
+    }
+  const ImgTransformSource source{&src.img, IMG_FMT_YUV420};
+  for (const Case& k : cases)
+    for (int32_t shift : {0, 1}) {  // the halfword and the byte stores
+      SCOPED_TRACE(testing::Message()
+                   << k.angle << (k.crop ? " cropped" : "") << " shift " << shift);
+      const ImgPlanes win = k.crop ? ImgWindow(&src.img, 2, 2, 4, 7) : src.img;
+      const int32_t w = win.width, h = win.height;
+      TestPacked plain(w, h, w, 2);
+      ImgYuv420ToRgb565(&plain.img, &win);
+      const bool quarter = k.angle != 180;
+      TestPacked d(quarter ? h : w, quarter ? w : h, quarter ? h : w, 2, shift);
+      ImgTransformRequest req = Req(&d.img, IMG_FMT_RGB565, k.angle, 0, k.crop ? &k.rect : nullptr);
+      ASSERT_EQ(0, ImgTransform(&req, &source));
+      for (int32_t r = 0; r < (quarter ? h - 2 : h); ++r)
+        for (int32_t c = 0; c < w; ++c) {
+          int32_t x = w - 1 - c, y = h - 1 - r;
+          if (k.angle == 90) x = h - 1 - r, y = c;
+          if (k.angle == 270) x = r, y = w - 1 - c;
+          EXPECT_EQ(plain.Pixel565(c, r), d.Pixel565(x, y)) << "source (" << c << ", " << r << ")";
+        }
+      EXPECT_TRUE(d.GuardsIntact());
     }
 }
 
