@@ -53,7 +53,6 @@ my %EXCEPT = (
   kxSetLongHeaders => 'not joined yet: the map configuration sets the switch at load, but no setting names maps with long headers',
   SetSegmentBuffer => 'the map control turns the coded segment buffer on; no map screen yet',
   SetTileCache => 'the process-wide tile cache is the default',
-  SetSymbol => 'the map view front end\'s forward of the point-symbol registry; the engine start installs the built-in symbols, and the map control keeps its kit bitmaps itself',
   # Test seams.
   SetUsbCarrierFactory => 'test seam: tests and the device test host carry the USB link on a socket pair; the program uses the USB transport',
   SetClassMaker => 'the keyboard subsystem registers its text list, language picker and slide panel (classes 11, 13 and 40) when they are built; until then those classes build nothing',

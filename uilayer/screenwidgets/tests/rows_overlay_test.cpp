@@ -126,6 +126,29 @@ TEST_F(RowTest, PressingASecondRowReleasesTheFirstWithoutItsRelease) {
   EXPECT_EQ(list->seen[2].source, b);
 }
 
+TEST_F(RowTest, RefreshingTheListRepaintsTheImagesOfItsShownRowsOnly) {
+  auto* list = new CItemList({0, 0, 199, 199}, 80, 0x2000);
+  auto* a = new CExpandingRow(1, 2, W(u"A"), W(u"A\nmore"), 100, 0xD0000041, 0, 0, 0);
+  auto* plain = new PegPrompt({0, 0, 199, 19}, W(u"plain"), 101);
+  auto* b = new CExpandingRow(1, 2, W(u"B"), W(u"B\nmore"), 102, 0xD0000041, 0, 0, 0);
+  list->Add(a);
+  list->Add(plain);
+  list->Add(b);
+  screen->Add(list);
+  Run();
+  ASSERT_TRUE(b->IsVisible());
+  a->SetTexts(W(u"Ridge"), nullptr);
+  b->SetTexts(W(u"Saddle"), nullptr);
+  b->SetVisible(false);
+  Run();
+  // New texts only reach the screen through new images.
+  EXPECT_FALSE(wtest::Journalled(kit, u"Ridge"));
+  list->RefreshRows();
+  Run();
+  EXPECT_TRUE(wtest::Journalled(kit, u"Ridge"));
+  EXPECT_FALSE(wtest::Journalled(kit, u"Saddle"));
+}
+
 // --- Item action overlay ---------------------------------------------------
 
 struct Screen2 : ctest::RecordingScreen {

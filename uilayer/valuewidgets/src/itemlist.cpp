@@ -38,6 +38,14 @@ void CItemList::Restack() {
   Invalidate();
 }
 
+void CItemList::RefreshRows() {
+  for (PegThing* c = First(); c; c = c->Next()) {
+    if ((c->Status() & kPegStatNonClient) || !c->IsVisible()) continue;
+    if (auto* row = dynamic_cast<CImageRow*>(c)) row->RenderImages();
+  }
+  Invalidate(ClientRect());
+}
+
 void CItemList::PositionRows() {
   const PegRect& area = ClientRect();
   int top = area.top;

@@ -11,8 +11,9 @@
 
 #include "peg/pegrecords.h"
 #include "peg/pegthing.h"
+#include "ui/itemlist.h"
 
-class CExpandingRow : public PegPrompt {
+class CExpandingRow : public PegPrompt, public CImageRow {
  public:
   static constexpr int kLineHeight = 20;
   static constexpr WORD kMsgPressed = 0x400E;
@@ -28,7 +29,7 @@ class CExpandingRow : public PegPrompt {
   int Message(const PegMessage& m) override;
 
   void SetTexts(const WCHAR* collapsed, const WCHAR* expanded);
-  void RenderImages();
+  void RenderImages() override;
   bool IsPressed() const { return m_pressed; }
   bool IsExpanded() const { return (Style() & kPegStylePressed) != 0; }
   const PegBitmap* ImageOf(Image i) const { return m_images[i]; }

@@ -15,6 +15,16 @@ constexpr WORD kRowPenUp = 0x400F;
 
 class CSkinVScrollBar;
 
+// A row that paints its looks into images of its own once; the list asks
+// it to paint them again when what they show has changed.
+class CImageRow {
+ public:
+  virtual void RenderImages() = 0;
+
+ protected:
+  ~CImageRow() = default;
+};
+
 class CItemList : public PegVerticalList {
  public:
   CItemList(const PegRect& rect, WORD id, DWORD style);
@@ -32,6 +42,9 @@ class CItemList : public PegVerticalList {
   // Stacks the rows from the first one's top, each keeping its height.
   void Restack() override;
   CSkinVScrollBar* CreateScrollBar() const;
+  // Has every shown row with images of its own paint them again, then
+  // repaints the client area.
+  void RefreshRows();
 
  private:
   // Stacks the rows from the client top.

@@ -82,31 +82,33 @@ OverlayRoute ActiveRoute() {
   return out;
 }
 
-// An image of the kit's table in the map view's form for the overlays: the
-// kit's 16-bit pixels are shared, not copied, and the record is made again
-// when the table holds another bitmap under the id. Other depths: none.
-const kxBitmap_t* OverlayBitmapOfImage(int32_t image) {
-  struct Made {
-    const PegBitmap* from;
-    kxBitmap_t bitmap;
-  };
+// A kit bitmap in the map view's form: the kit's 16-bit pixels are shared,
+// not copied. The record stays for the process, since the symbol
+// registries and the overlays keep it, and follows the kit bitmap when that
+// changes. Other depths: none.
+const kxBitmap_t* MapBitmapOf(const PegBitmap* b) {
   static std::mutex lock;
-  static std::map<int32_t, Made> made;
-  const PegBitmap* b = PegGetBitmap(static_cast<DWORD>(image));
+  static std::map<const PegBitmap*, kxBitmap_t> made;
   if (b == nullptr || b->data == nullptr || b->bpp != 16) return nullptr;
+  const kxBitmap_t now{
+      static_cast<uint8_t>((b->flags & kPegBitmapColourKey) ? kBitmapColourKey : 0),
+      16,
+      b->width,
+      b->height,
+      b->transparent,
+      const_cast<BYTE*>(b->data)};
   std::lock_guard<std::mutex> g(lock);
-  Made& m = made[image];
-  if (m.from != b) {
-    m.from = b;
-    m.bitmap =
-        kxBitmap_t{static_cast<uint8_t>((b->flags & kPegBitmapColourKey) ? kBitmapColourKey : 0),
-                   16,
-                   b->width,
-                   b->height,
-                   b->transparent,
-                   const_cast<BYTE*>(b->data)};
-  }
-  return &m.bitmap;
+  auto [it, fresh] = made.try_emplace(b, now);
+  kxBitmap_t& m = it->second;
+  if (!fresh && (m.flags != now.flags || m.width != now.width || m.height != now.height ||
+                 m.colourKey != now.colourKey || m.pixels != now.pixels))
+    m = now;
+  return &m;
+}
+
+// An image of the kit's table for the overlays.
+const kxBitmap_t* OverlayBitmapOfImage(int32_t image) {
+  return MapBitmapOf(PegGetBitmap(static_cast<DWORD>(image)));
 }
 
 MapPanelMaker g_panelMaker = nullptr;
@@ -636,13 +638,17 @@ std::vector<std::u16string> CMapControl::NamedPlacesAt(double longitude, double 
   return out;
 }
 
+// The renderer draws the map's objects from the process-wide registries; a
+// bitmap the map view cannot take leaves the built-in symbol in place.
 void CMapControl::SetSpecialSymbol(int32_t symbol, const PegBitmap* bitmap) {
   m_special[symbol] = bitmap;
+  if (const kxBitmap_t* b = MapBitmapOf(bitmap)) kxCMapViewImpl::SetSymbolSet(symbol, b);
 }
 
 void CMapControl::SetObjectSymbol(uint16_t typeCode, const PegBitmap* bitmap, uint32_t value) {
-  (void)value;
   m_objects[typeCode] = bitmap;
+  if (const kxBitmap_t* b = MapBitmapOf(bitmap))
+    kxCMapViewImpl::SetSymbol(typeCode, b, static_cast<int32_t>(value));
 }
 
 void CMapControl::SetPaletteEntry(int32_t index, uint16_t rgb565) {

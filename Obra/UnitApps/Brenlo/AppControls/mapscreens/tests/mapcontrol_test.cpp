@@ -27,6 +27,7 @@
 #include "ce/bytes.h"
 #include "items/namecache.h"
 #include "kx/maps/layerareas.h"
+#include "kx/mapview/map_view.h"
 #include "kx/mapview/palette.h"
 #include "navcommon/coordtext.h"
 #include "navcommon/savedsetting.h"
@@ -181,6 +182,53 @@ TEST_F(MapControlTest, OverlaysTakeTheKitsBitmapsThroughTheControl) {
   EXPECT_EQ(OverlayBitmap(2), nullptr);
   EXPECT_EQ(OverlayBitmap(3), nullptr);
   PegResetResources();
+}
+
+// The set-up hands the map's object and special symbols to the renderer's
+// registries, so the map draws the device's images and not the built-in
+// ones; a depth the map view cannot take keeps the built-in symbol.
+TEST_F(MapControlTest, TheSetUpRegistersTheSymbolsWithTheRenderer) {
+  constexpr int32_t kPoints = 14370, kIcons = 39;
+  std::vector<std::pair<const kxBitmap_t*, int32_t>> points(kPoints);
+  std::vector<const kxBitmap_t*> icons(kIcons);
+  for (int32_t i = 0; i < kPoints; ++i)
+    points[i] = {kxHasPointSymbol(i) ? kxGetPointSymbol(i) : nullptr, kxGetPointSymbolValue(i)};
+  for (int32_t i = 0; i < kIcons; ++i) icons[i] = kxGetClassIcon(i);
+
+  static const uint16_t pixels[4] = {0x07E0, 0xF81F, 0x001F, 0xF800};
+  static const BYTE paletted[4] = {1, 2, 3, 4};
+  static const PegBitmap summit{
+      kPegBitmapColourKey, 16, 2, 2, 0, 0xF81F, reinterpret_cast<const BYTE*>(pixels)};
+  static const PegBitmap flag{0, 16, 4, 1, 0, 0, reinterpret_cast<const BYTE*>(pixels)};
+  static const PegBitmap eightBit{0, 8, 2, 2, 0, 0, paletted};
+  // 556 is type 0x3801's image, 775 special symbol 25's, 774 symbol 0's.
+  static const PegBitmapEntry table[] = {
+      {&summit, 556, 0}, {&flag, 775, 0}, {&eightBit, 774, 0}, {nullptr, 0, 0}};
+  PegResourceRecord record;
+  record.bitmaps = table;
+  PegInstallResources(record);
+  m_map->ApplySetUp();
+
+  const kxBitmap_t* object = kxCMapViewImpl::GetSymbol(0x3801);
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->pixels, static_cast<const void*>(pixels));
+  EXPECT_EQ(object->width, 2);
+  EXPECT_EQ(object->flags, kBitmapColourKey);
+  EXPECT_EQ(object->colourKey, 0xF81Fu);
+  EXPECT_EQ(kxGetPointSymbolValue(0x3801), 0);
+  const kxBitmap_t* special = kxCMapViewImpl::GetSymbolSet(25);
+  ASSERT_NE(special, nullptr);
+  EXPECT_EQ(special->pixels, static_cast<const void*>(pixels));
+  EXPECT_EQ(special->width, 4);
+  EXPECT_EQ(special->flags, 0);
+  EXPECT_EQ(kxCMapViewImpl::GetSymbolSet(0), icons[0]);
+  // Special symbol 1 and type 0x0201 (image 557) have no image here.
+  EXPECT_EQ(kxCMapViewImpl::GetSymbolSet(1), icons[1]);
+  EXPECT_EQ(kxHasPointSymbol(0x0201), points[0x0201].first != nullptr);
+
+  PegResetResources();
+  for (int32_t i = 0; i < kPoints; ++i) kxSetPointSymbol(i, points[i].first, points[i].second);
+  for (int32_t i = 0; i < kIcons; ++i) kxSetClassIcon(i, icons[i]);
 }
 
 // Whether most points along a line (degrees) show a colour within a pixel
