@@ -146,6 +146,15 @@ TEST_F(Media, ListsCarryTheWaypointsTime) {
   ASSERT_EQ(1u, cached.size());
   EXPECT_EQ(u"c.jpg", cached[0].path);
   EXPECT_EQ(0u, cached[0].time.dwLowDateTime);
+  // Its time is that of the geocache's own waypoint, not of any other one.
+  WaypointRecord own = cache.GetRef101402().GetTarget();
+  ASSERT_FALSE(own.IsNull());
+  ASSERT_TRUE(own.GetField12().Set(FILETIME{4321, 8765}));
+  own.WriteOrThrow();
+  const std::vector<AttachedFile> dated = ReadGeocacheMedia(cache);
+  ASSERT_EQ(1u, dated.size());
+  EXPECT_EQ(4321u, dated[0].time.dwLowDateTime);
+  EXPECT_EQ(8765u, dated[0].time.dwHighDateTime);
   try {
     ReadWaypointMedia(WaypointRecord());
     ADD_FAILURE() << "no throw";

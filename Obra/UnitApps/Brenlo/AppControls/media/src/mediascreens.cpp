@@ -96,11 +96,15 @@ void PostMediaChanged() {
 }
 
 std::u16string MediaRowText(const std::u16string& path, const FILETIME& when) {
+  // A bare name (no folder) is shown whole, extension and all; otherwise
+  // the name stops at its first dot.
   const size_t slash = path.rfind(u'\\');
-  const size_t from = slash == std::u16string::npos ? 0 : slash + 1;
-  const size_t dot = path.find(u'.', from);
-  const std::u16string name =
-      path.substr(from, dot == std::u16string::npos ? std::u16string::npos : dot - from);
+  std::u16string name = path;
+  if (slash != std::u16string::npos) {
+    const size_t dot = path.find(u'.', slash + 1);
+    name = path.substr(slash + 1,
+                       dot == std::u16string::npos ? std::u16string::npos : dot - slash - 1);
+  }
   SYSTEMTIME t{};
   FileTimeToSystemTime(&when, &t);
   WCHAR date[12] = {}, time[8] = {};

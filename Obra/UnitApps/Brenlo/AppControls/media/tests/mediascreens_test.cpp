@@ -267,7 +267,7 @@ TEST(AddMediaFile, ACameraNameIsTakenOnceWhateverItsLetterCase) {
   EXPECT_EQ(2, MediaKindOf(u"CLIP.3GP"));
 }
 
-TEST(MediaRowText, NameUpToItsFirstDotThenDateAndTwelveHourTime) {
+TEST(MediaRowText, NameUpToItsFirstDotUnlessBareThenDateAndTwelveHourTime) {
   SYSTEMTIME t{};
   t.wYear = 2007;
   t.wMonth = 11;
@@ -282,7 +282,8 @@ TEST(MediaRowText, NameUpToItsFirstDotThenDateAndTwelveHourTime) {
   } cases[] = {
       {u"\\SD\\Photos\\IMG_0001.jpg", u"IMG_0001|11/02/2007 12:07"},
       {u"\\SD\\a.b.jpg", u"a|11/02/2007 12:07"},
-      {u"noslash.wav", u"noslash|11/02/2007 12:07"},
+      {u"noslash.wav", u"noslash.wav|11/02/2007 12:07"},
+      {u"a.b.wav", u"a.b.wav|11/02/2007 12:07"},
       {u"\\SD\\nodot", u"nodot|11/02/2007 12:07"},
   };
   for (const Case& c : cases) EXPECT_EQ(MediaRowText(c.path, when), c.want);

@@ -61,7 +61,8 @@ class CMediaControl : public CTitledScreen, public CMediaFileListener {
   uint16_t m_classId;
 };
 
-// One row's text: the file name up to its first dot, a bar, the date
+// One row's text: the file name up to its first dot (a path without a
+// folder whole), a bar, the date
 // ("MM/dd/yyyy") and the time ("hh:mm", 12-hour).
 std::u16string MediaRowText(const std::u16string& path, const FILETIME& when);
 
