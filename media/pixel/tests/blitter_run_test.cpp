@@ -9,6 +9,7 @@
 #include "media/blitgen.h"
 #include "media/blitnative.h"
 #include "media/blitter.h"
+#include "media/codebuffer.h"
 
 namespace {
 
@@ -814,3 +815,106 @@ TEST(BlitBlockWords, TransposedRowSkipsTakeTheRowStepInOneReverseSubtraction) {
 }
 
 }  // namespace
+
+// Blitters built alike share one generated routine: a second context of
+// the same build, held beside the first or made after both are gone, runs
+// the same words to the same pixels as the native routine.
+namespace blitshared {
+namespace {
+
+using blit_testing::Image;
+
+constexpr uint32_t kYuv420 = 0x50000811, kRgb565 = 0x15000454, kRgb24 = 0x16001777;
+
+struct Case {
+  const char* what;
+  uint32_t dst;
+  int32_t dw, dh;
+  uint32_t src;
+  int32_t sw, sh;
+  int32_t level, orientation, sampling;
+};
+
+const Case kCases[] = {
+    {"4:2:0 doubled onto 24 bits, level 3", kRgb24, 16, 16, kYuv420, 8, 8, 3, 0, 0},
+    {"24-bit halved into 565, level 3", kRgb565, 16, 16, kRgb24, 32, 32, 3, 0, 0},
+    {"565 into 24 bits unscaled, level 2", kRgb24, 16, 16, kRgb565, 16, 16, 2, 0, 0},
+    {"565 halved into 24 bits, level 2", kRgb24, 16, 16, kRgb565, 32, 32, 2, 0, 0},
+    {"565 into 24 bits, level 1", kRgb24, 16, 16, kRgb565, 16, 16, 1, 0, 0},
+    {"4:2:0 fitted into 565 turned, bilinear", kRgb565, 24, 16, kYuv420, 32, 24, 3, 1, 1},
+    {"4:2:0 halved into 4:2:0, level 3", kYuv420, 16, 16, kYuv420, 32, 32, 3, 0, 0},
+    {"4:2:0 into odd 565 turned and mirrored, level 1", kRgb565, 17, 13, kYuv420, 32, 24, 1, 6, 0},
+};
+
+struct Built {
+  Blitter* b = nullptr;
+  explicit Built(const Case& c) {
+    const BlitImageDesc d{c.dst, c.dw, c.dh, nullptr}, s{c.src, c.sw, c.sh, nullptr};
+    BlitParams p{};
+    p.level = c.level, p.orientation = c.orientation, p.sampling = c.sampling;
+    EXPECT_EQ(BlitterCreate(&d, &s, &p, &b), 0);
+  }
+  ~Built() { BlitterDestroy(b); }
+  Built(const Built&) = delete;
+  Built& operator=(const Built&) = delete;
+};
+
+// The words of each routine of a blitter, general, pair and quad in turn.
+std::vector<std::vector<uint32_t>> words_of(const Blitter* b) {
+  std::vector<std::vector<uint32_t>> out;
+  for (const SubBlitter* s : {b->general, b->pair, b->quad})
+    for (const CodeBuffer* code : {s ? s->code : nullptr, s ? s->pairedCode : nullptr}) {
+      if (!code) continue;
+      const auto* w = static_cast<const uint32_t*>(code->base);
+      out.emplace_back(w, w + code->size / 4);
+    }
+  return out;
+}
+
+TEST(BlitSharedRoutines, ContextsBuiltAlikeRunOneRoutineToTheNativePixels) {
+  struct Seen {
+    Image native;
+    std::vector<std::vector<uint32_t>> words;
+  };
+  std::vector<Seen> seen;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Image src(c.src, c.sw, c.sh), dst(c.dst, c.dw, c.dh);
+    src.draw(2, 3);
+    dst.fill(0x5A);
+    Built first(c);
+    ASSERT_NE(first.b, nullptr);
+    Image native, arm;
+    blit_testing::run_both(first.b, src, dst, &native, &arm);
+    EXPECT_TRUE(arm.same(native));
+    {
+      Built beside(c);  // while the first holds the routine
+      ASSERT_NE(beside.b, nullptr);
+      ASSERT_NE(beside.b->general, nullptr);
+      EXPECT_EQ(beside.b->general->code, first.b->general->code);
+      Image native2, arm2;
+      blit_testing::run_both(beside.b, src, dst, &native2, &arm2);
+      EXPECT_TRUE(arm2.same(native));
+    }
+    seen.push_back({native, words_of(first.b)});
+    EXPECT_FALSE(seen.back().words.empty());
+  }
+  // Every context gone: each build again, in the other order.
+  for (size_t i = std::size(kCases); i-- > 0;) {
+    const Case& c = kCases[i];
+    SCOPED_TRACE(c.what);
+    Image src(c.src, c.sw, c.sh), dst(c.dst, c.dw, c.dh);
+    src.draw(2, 3);
+    dst.fill(0x5A);
+    Built again(c);
+    ASSERT_NE(again.b, nullptr);
+    EXPECT_EQ(words_of(again.b), seen[i].words);
+    Image native, arm;
+    blit_testing::run_both(again.b, src, dst, &native, &arm);
+    EXPECT_TRUE(arm.same(seen[i].native));
+    EXPECT_TRUE(native.same(seen[i].native));
+  }
+}
+
+}  // namespace
+}  // namespace blitshared

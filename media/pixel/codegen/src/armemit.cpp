@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "media/codebuffer.h"
 #include "media/sys.h"
@@ -303,5 +304,29 @@ int32_t ArmGenerate(ArmGenerateFn generate, void* context, CodeBuffer** buffer, 
   }
   *buffer = b;
   *entry = words;
+  return 0;
+}
+
+int32_t ArmGenerateShared(ArmGenerateFn generate, void* context, CodeBuffer** buffer,
+                          void** entry) {
+  *buffer = nullptr;
+  *entry = nullptr;
+  ArmCodeGen g;
+  ArmCodeGenInit(&g);
+  if (const int32_t status = generate(context, &g)) return status;
+  const int32_t counted = g.count;
+  if (counted <= 0) return -1;  // as SysCodeBufferAlloc of no bytes
+  // Whole pages, as a code buffer has: an emitting pass that writes past
+  // the count is caught below, not past the end.
+  std::vector<uint32_t> words((static_cast<size_t>(counted) + 1024) / 1024 * 1024);
+  ArmCodeGenInit(&g);
+  g.cursor = words.data();
+  const int32_t status = generate(context, &g);
+  if (status || g.count != counted) return status ? status : -3;
+  int32_t shared = 0;
+  CodeBuffer* b = SysCodeBufferShare(words.data(), static_cast<size_t>(counted) * 4, &shared);
+  if (!b) return shared;
+  *buffer = b;
+  *entry = b->base;
   return 0;
 }

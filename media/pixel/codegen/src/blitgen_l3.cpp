@@ -1090,13 +1090,14 @@ int32_t l3_emit(BlitBuildRecord* r) {
     // The table's address in one addition when it is near enough, else two.
     for (int32_t width : {8, 16}) {
       s.tableWidth = width;
-      status = ArmGenerate(l3_generate, &job, &sub->code, &entry);
+      status = ArmGenerateShared(l3_generate, &job, &sub->code, &entry);
       if (status != 1) break;
     }
   } else {
     s.rowsPerStep = r->generator == kBlitGenL3ToYuv ? 4 : 2;
-    status = ArmGenerate(r->generator == kBlitGenL3ToYuv ? l3_generate_to_yuv : l3_generate_to_rgb,
-                         &job, &sub->code, &entry);
+    status =
+        ArmGenerateShared(r->generator == kBlitGenL3ToYuv ? l3_generate_to_yuv : l3_generate_to_rgb,
+                          &job, &sub->code, &entry);
   }
   return BlitGenKeepRoutine(sub, status, entry);
 }

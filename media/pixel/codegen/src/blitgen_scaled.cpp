@@ -565,7 +565,7 @@ int32_t l1_emit(BlitBuildRecord* r) {
   BlitGenLayoutFrame(r, s.srcFlags, s.dstFlags);
   Job job{r, &s, l1_plan(r)};
   void* entry = nullptr;
-  const int32_t status = ArmGenerate(l1_generate, &job, &sub->code, &entry);
+  const int32_t status = ArmGenerateShared(l1_generate, &job, &sub->code, &entry);
   return BlitGenKeepRoutine(sub, status, entry);
 }
 

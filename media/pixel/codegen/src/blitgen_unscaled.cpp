@@ -330,7 +330,7 @@ int32_t BlitGenEmitUnscaled(BlitBuildRecord* r) {
   BlitGenLayoutFrame(r, s.srcFlags, s.dstFlags);
   Job job{r, &s};
   void* entry = nullptr;
-  const int32_t status = ArmGenerate(generate, &job, &sub->code, &entry);
+  const int32_t status = ArmGenerateShared(generate, &job, &sub->code, &entry);
   if (BlitGenKeepRoutine(sub, status, entry)) return status;
   if (s.bodyKind == 4 || s.bodyKind == 2) sub->blockSize = 4;
   sub->body = s.bodyKind;

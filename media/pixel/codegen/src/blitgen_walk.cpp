@@ -531,7 +531,7 @@ int32_t EmitWalk(BlitBuildRecord* r, int32_t generator) {
   s.colsPerStep = r->walk.cols, s.rowsPerStep = r->walk.rows, s.passCount = 1;
   Job job{r, &s};
   void* entry = nullptr;
-  const int32_t status = ArmGenerate(Generate, &job, &sub->code, &entry);
+  const int32_t status = ArmGenerateShared(Generate, &job, &sub->code, &entry);
   return BlitGenKeepRoutine(sub, status, entry);
 }
 

@@ -81,3 +81,7 @@ struct CodeBuffer;
 // passes disagree (freed).
 using ArmGenerateFn = int32_t (*)(void* context, ArmCodeGen* g);
 int32_t ArmGenerate(ArmGenerateFn generate, void* context, CodeBuffer** buffer, void** entry);
+// The same, into a shared sealed buffer (SysCodeBufferShare): a routine
+// whose words were made before costs no new buffer. The words must not
+// depend on where they land; SysCodeBufferFree gives the hold back.
+int32_t ArmGenerateShared(ArmGenerateFn generate, void* context, CodeBuffer** buffer, void** entry);

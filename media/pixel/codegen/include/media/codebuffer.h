@@ -13,7 +13,9 @@
 
 struct CodeBuffer {
   void* base;
-  size_t size;  // as requested
+  size_t size;    // as requested
+  int32_t holds;  // holders of a shared buffer; 0 for a private one
+  bool shared;
 };
 
 // Null for size 0 (no system call) or when memory runs out.
@@ -26,8 +28,20 @@ void* SysCodeBufferBeginWrite(CodeBuffer* buffer, size_t size);
 // instruction cache is synchronised. Null is ignored.
 void SysCodeBufferEndWrite(CodeBuffer* buffer, size_t size);
 // Decommits and releases the pages (when there are any) and frees the
-// descriptor. Null is ignored.
+// descriptor. A shared buffer loses a holder instead; unheld, it stays
+// sealed for the next request of the same words. Null is ignored.
 void SysCodeBufferFree(CodeBuffer* buffer);
+
+// A sealed buffer holding these words: one already made with the same
+// words when there is one (no system call), otherwise a new one. Contexts
+// built alike make the same routine, and every new buffer costs protection
+// changes that interrupt the other cores. The words are the key, so a
+// buffer found always runs as a fresh one would. Null with *status -1 (no
+// memory) or -2 (not writable); null for no words.
+CodeBuffer* SysCodeBufferShare(const uint32_t* words, size_t bytes, int32_t* status);
+// Unheld shared buffers kept at most, and how many there are now.
+inline constexpr int32_t kSysCodeBufferIdleKept = 32;
+int32_t SysCodeBufferIdleCount();
 
 // The names the blit generators of the encoders use.
 inline void* SysCodeBufferWritable(CodeBuffer* buffer, size_t size) {
