@@ -8,6 +8,7 @@
 #include "musicview/mvservices.h"
 #include "musicview/mvstate.h"
 #include "musicview/mvtexts.h"
+#include "musicview/playcontrols.h"
 #include "musicview/playlists.h"
 #include "musicview/playlistviews.h"
 #include "musicview/songinfo.h"
@@ -111,82 +112,42 @@ bool MusicPlayView::LoadPictures() {
 }
 
 bool MusicPlayView::MakeBuffer() {
-  if (m_pixels) return true;
-  m_bufferDC = CreateCompatibleDC(nullptr);
-  void* bits = nullptr;
-  if (m_bufferDC)
-    m_buffer = UiCreateDibSection(m_bufferDC, m_client.right, m_client.bottom, 5, DIB_RGB_COLORS,
-                                  nullptr, &bits);
-  if (!m_buffer || !bits) {
-    FreeBuffer();
-    return false;
-  }
-  m_pixels = static_cast<uint16_t*>(bits);
-  m_bufferOld = SelectObject(m_bufferDC, m_buffer);
-  SetBkMode(m_bufferDC, TRANSPARENT);
+  if (!MvMakeDrawBuffer(&m_buffer, m_client.right, m_client.bottom)) return false;
   for (TransControl* c : std::initializer_list<TransControl*>{
            m_title, m_shuffle, m_coverLabel, m_counter, m_songTitle, m_artist, m_album, m_elapsed,
            m_total, m_volumeLeft, m_volumeRight, m_bar, m_previous, m_playPause, m_next, m_notice})
-    if (c) c->SetDrawTarget(m_pixels, m_bufferDC, m_client.right, m_client.bottom);
+    if (c) c->SetDrawTarget(m_buffer.pixels, m_buffer.dc, m_client.right, m_client.bottom);
   return true;
 }
 
-void MusicPlayView::FreeBuffer() {
-  if (m_bufferDC) {
-    if (m_buffer) SelectObject(m_bufferDC, m_bufferOld), DeleteObject(m_buffer);
-    DeleteDC(m_bufferDC);
-  }
-  m_bufferDC = nullptr, m_buffer = nullptr, m_bufferOld = nullptr, m_pixels = nullptr;
-}
+void MusicPlayView::FreeBuffer() { MvFreeDrawBuffer(&m_buffer); }
 
 bool MusicPlayView::MakeControls() {
   const int32_t w = m_client.right, h = m_client.bottom;
   auto label = [&](int32_t x, int32_t y, int32_t cw, int32_t ch) {
-    return new TransLabel(m_window, x, y, cw, ch, m_pixels, m_bufferDC, w, h);
+    return new TransLabel(m_window, x, y, cw, ch, m_buffer.pixels, m_buffer.dc, w, h);
   };
-  UiBitmap* bar = Pic(1245);
-  m_title = label(0, 23, bar->width, bar->height);
-  m_title->SetIcon(bar, nullptr, 0);
-  m_title->CreateFont(15, 0xFFFFFF, kUiFontFace, 1, 0, DT_VCENTER | DT_LEFT | DT_SINGLELINE);
-  m_title->SetMargins(0, 5, 0, 0);
-  m_title->SetText(MvText(m_resources, 501).c_str());
+  m_title = MvMakeTitleBar(m_window, m_buffer.pixels, m_buffer.dc, w, h, Pic(1245),
+                           MvText(m_resources, 501).c_str());
   m_shuffle = label(0, 54, 50, 15);
   m_coverLabel = label(65, 54, 114, 114);
   m_counter = label(180, 54, 60, 40);
   m_counter->CreateFont(11, 0xFFFFFF, kUiFontFace, 1, 0, DT_WORDBREAK | DT_CENTER);
   const int32_t x = (m_client.left + m_client.right - 200) / 2;
-  m_songTitle = new ScrollingLabel(m_window, x, 171, 200, 20, m_pixels, m_bufferDC, w, h);
+  m_songTitle = new ScrollingLabel(m_window, x, 171, 200, 20, m_buffer.pixels, m_buffer.dc, w, h);
   m_songTitle->CreateFont(15, 0xFFFFFF, kUiFontFace, 1, 0, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   m_artist = label(x, 191, 200, 15);
   m_artist->CreateFont(12, 0xFFFFFF, kUiFontFace, 0, 0, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   m_album = label(x, 206, 200, 15);
   m_album->CreateFont(12, 0xFFFFFF, kUiFontFace, 0, 0, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-  m_elapsed = label(14, 238, 50, 20);
-  m_elapsed->CreateFont(12, 0xFFFFFF, kUiFontFace, 1, 0, DT_VCENTER | DT_LEFT | DT_SINGLELINE);
+  const MvPlayControls row = MvMakePlayControls(
+      m_window, m_buffer.pixels, m_buffer.dc, w, h, [this](int32_t id) { return Pic(id); }, this);
+  m_elapsed = row.elapsed, m_total = row.total;
   m_elapsed->SetText(u"00:00");
-  m_total = label(174, 238, 50, 20);
-  m_total->CreateFont(12, 0xFFFFFF, kUiFontFace, 1, 0, DT_VCENTER | DT_RIGHT | DT_SINGLELINE);
   m_total->SetText(u"00:00");
-  m_volumeLeft = label(10, 238, 20, 20);
-  m_volumeLeft->SetIcon(Pic(1326), Pic(1327), 0);
-  m_volumeLeft->SetVisible(0);
-  m_volumeRight = label(210, 238, 20, 20);
-  m_volumeRight->SetIcon(Pic(1328), Pic(1329), 0);
-  m_volumeRight->SetVisible(0);
-  m_bar =
-      new TransSeekBar(m_window, 14, 232, 212, 6, m_pixels, m_bufferDC, w, h, Pic(1357), Pic(1358),
-                       Pic(1314), Pic(1317), Pic(1288), Pic(1289), Pic(1315), Pic(1316));
-  m_bar->SetStyle(1);
-  m_bar->SetListener(this);
-  m_previous =
-      new TransButton(Pic(1196), Pic(1197), Pic(1193), Pic(1198), Pic(1193), Pic(1198), Pic(1196),
-                      Pic(1197), m_window, 18, 267, 48, 49, m_pixels, m_bufferDC, w, h);
-  m_playPause =
-      new TransButton(Pic(1164), Pic(1165), Pic(1161), Pic(1166), Pic(1161), Pic(1166), Pic(1164),
-                      Pic(1165), m_window, 96, 267, 48, 49, m_pixels, m_bufferDC, w, h);
-  m_next =
-      new TransButton(Pic(1085), Pic(1086), Pic(1082), Pic(1087), Pic(1082), Pic(1087), Pic(1085),
-                      Pic(1086), m_window, 174, 267, 48, 49, m_pixels, m_bufferDC, w, h);
+  m_volumeLeft = row.speakerLeft, m_volumeRight = row.speakerRight;
+  m_bar = row.bar;
+  m_previous = row.previous, m_playPause = row.playPause, m_next = row.next;
   HighlightOnly(m_playPause);
   return true;
 }
@@ -258,19 +219,21 @@ void MusicPlayView::StartList(int32_t index) { m_binding->ShowMusic(index); }
 const WCHAR* MusicPlayView::ViewTitle() const { return kMvPlayViewTitle; }
 
 TransLabel* MusicPlayView::NewLabel(int32_t x, int32_t y, int32_t w, int32_t h) {
-  return new TransLabel(m_window, x, y, w, h, m_pixels, m_bufferDC, m_client.right,
+  return new TransLabel(m_window, x, y, w, h, m_buffer.pixels, m_buffer.dc, m_client.right,
                         m_client.bottom);
 }
 
 int32_t MusicPlayView::OnDraw(HDC dc, PAINTSTRUCT*) {
-  if (m_pixels) UiDrawDib(dc, m_pixels, m_client.right, m_client.bottom, 16, 0, 0, 0, 0, -1);
+  if (m_buffer.pixels)
+    UiDrawDib(dc, m_buffer.pixels, m_client.right, m_client.bottom, 16, 0, 0, 0, 0, -1);
   return 1;
 }
 
 void MusicPlayView::DrawAll() {
-  if (!m_pixels || !m_background) return;
-  UiBlitBitmap(m_pixels, m_client.right, m_client.bottom, m_background->pixels, m_background->width,
-               m_background->height, 16, 0, 0, 0, 0, m_background->width, m_background->height);
+  if (!m_buffer.pixels || !m_background) return;
+  UiBlitBitmap(m_buffer.pixels, m_client.right, m_client.bottom, m_background->pixels,
+               m_background->width, m_background->height, 16, 0, 0, 0, 0, m_background->width,
+               m_background->height);
   for (TransControl* c : std::initializer_list<TransControl*>{
            m_title, m_coverLabel, m_counter, m_songTitle, m_artist, m_album, m_elapsed, m_total,
            m_volumeLeft, m_volumeRight, m_shuffle, m_bar, m_previous, m_playPause, m_next,
@@ -281,13 +244,13 @@ void MusicPlayView::DrawAll() {
 }
 
 void MusicPlayView::RepaintControl(TransControl* c) {
-  if (!c || !m_pixels || !m_background) return;
+  if (!c || !m_buffer.pixels || !m_background) return;
   // The panel lies over the others: with it shown every repaint is whole.
   if (m_notice) return DrawAll();
   if (c == m_bar) {
     // The band from the line above the bar to the time labels, whole width.
     const int32_t top = BarBandTop(), bottom = m_elapsed->GetTop() + m_elapsed->GetHeight();
-    UiBlitBitmap(m_pixels, m_client.right, m_client.bottom, m_background->pixels,
+    UiBlitBitmap(m_buffer.pixels, m_client.right, m_client.bottom, m_background->pixels,
                  m_background->width, m_background->height, 16, 0, top, 0, top, m_client.right,
                  bottom - top);
     if (m_album->GetTop() >= top) m_album->Redraw();
@@ -303,9 +266,9 @@ void MusicPlayView::RepaintControl(TransControl* c) {
     Invalidate(&r, FALSE);
     return;
   }
-  UiBlitBitmap(m_pixels, m_client.right, m_client.bottom, m_background->pixels, m_background->width,
-               m_background->height, 16, c->GetLeft(), c->GetTop(), c->GetLeft(), c->GetTop(),
-               c->GetWidth(), c->GetHeight());
+  UiBlitBitmap(m_buffer.pixels, m_client.right, m_client.bottom, m_background->pixels,
+               m_background->width, m_background->height, 16, c->GetLeft(), c->GetTop(),
+               c->GetLeft(), c->GetTop(), c->GetWidth(), c->GetHeight());
   c->Redraw();
   const RECT r{c->GetLeft(), c->GetTop(), c->GetLeft() + c->GetWidth(),
                c->GetTop() + c->GetHeight()};
@@ -393,12 +356,7 @@ HWND MusicPlayView::WindowUnder() const { return UiDialogUnder(m_window); }
 
 void MusicPlayView::ShowPauseLook(bool pause) {
   if (!m_playPause) return;
-  if (pause)
-    m_playPause->SetImages(Pic(1158), Pic(1159), Pic(1155), Pic(1160), Pic(1155), Pic(1160),
-                           Pic(1158), Pic(1159));
-  else
-    m_playPause->SetImages(Pic(1164), Pic(1165), Pic(1161), Pic(1166), Pic(1161), Pic(1166),
-                           Pic(1164), Pic(1165));
+  MvShowPauseLook(m_playPause, pause, [this](int32_t id) { return Pic(id); });
   RepaintControl(m_playPause);
 }
 
@@ -628,8 +586,8 @@ void MusicPlayView::ShowNotice(const std::u16string& text) {
   m_noticeBack = UiLoadResBitmap(1351, &back, 16) != 0;
   m_noticeMask = UiLoadResBitmap(1352, &mask, 16) != 0;
   const bool pictures = m_noticeBack && m_noticeMask;
-  m_notice = new TransLabel(m_window, 0, 0, m_client.right, m_client.bottom, m_pixels, m_bufferDC,
-                            m_client.right, m_client.bottom);
+  m_notice = new TransLabel(m_window, 0, 0, m_client.right, m_client.bottom, m_buffer.pixels,
+                            m_buffer.dc, m_client.right, m_client.bottom);
   m_notice->CreateFont(15, 0, kUiFontFace, 1, 0, DT_CENTER | DT_VCENTER);
   m_notice->SetText(text.c_str());
   if (pictures && back && back->pixels) {

@@ -591,7 +591,7 @@ bool RecordingPlayView::MakeControls() {
 void RecordingPlayView::DrawExtras() {
   for (TransLabel* c : {m_longitude, m_altitude})
     if (c) {
-      c->SetDrawTarget(m_pixels, m_bufferDC, m_client.right, m_client.bottom);
+      c->SetDrawTarget(m_buffer.pixels, m_buffer.dc, m_client.right, m_client.bottom);
       c->Redraw();
     }
 }

@@ -29,6 +29,23 @@ std::vector<uint8_t> blit_at(int32_t level, Blitter* b, const Image& src, int32_
   return dst.data[0];
 }
 
+// A scaled blitter into a w x h destination: its scalar (1) and vector (3)
+// routes give the general walk's (0) bytes on the whole area and the band.
+void ExpectScaledRoutesAgree(const Image& src, uint32_t dc, int32_t w, int32_t h, int32_t level,
+                             int32_t sampling, int32_t orientation, const int32_t* band) {
+  BlitParams p{};
+  p.level = level, p.sampling = sampling, p.orientation = orientation;
+  const BlitImageDesc d{dc, w, h, nullptr}, s = src.desc();
+  Blitter* b = nullptr;
+  ASSERT_EQ(BlitterCreate(&d, &s, &p, &b), 0);
+  for (const int32_t* r : {static_cast<const int32_t*>(nullptr), band}) {
+    const auto general = blit_at(0, b, src, w, h, dc, r);
+    ASSERT_EQ(blit_at(1, b, src, w, h, dc, r), general) << "scalar, " << (r ? "band" : "whole");
+    ASSERT_EQ(blit_at(3, b, src, w, h, dc, r), general) << "vector, " << (r ? "band" : "whole");
+  }
+  BlitterDestroy(b);
+}
+
 }  // namespace
 
 TEST(BlitFast420, VectorScalarAndGeneralWalksAgreeOnEveryRectangle) {
@@ -100,20 +117,9 @@ TEST(BlitFastScaled, RowOnceRouteEqualsThePixelWalk) {
               SCOPED_TRACE(testing::Message() << std::hex << sc << " -> " << dc << std::dec << " "
                                               << size[0] << "x" << size[1] << " sampling "
                                               << sampling << " level " << level << " turn " << o);
-              BlitParams p{};
-              p.level = level, p.sampling = sampling, p.orientation = o;
-              const BlitImageDesc d{dc, size[0], size[1], nullptr}, s = src.desc();
-              Blitter* b = nullptr;
-              ASSERT_EQ(BlitterCreate(&d, &s, &p, &b), 0);
               const int32_t band[4] = {1, 2, size[0] - 2, size[1] - 1};
-              for (const int32_t* r : {static_cast<const int32_t*>(nullptr), band}) {
-                const auto general = blit_at(0, b, src, size[0], size[1], dc, r);
-                ASSERT_EQ(blit_at(1, b, src, size[0], size[1], dc, r), general)
-                    << "scalar, " << (r ? "band" : "whole");
-                ASSERT_EQ(blit_at(3, b, src, size[0], size[1], dc, r), general)
-                    << "vector, " << (r ? "band" : "whole");
-              }
-              BlitterDestroy(b);
+              ASSERT_NO_FATAL_FAILURE(
+                  ExpectScaledRoutesAgree(src, dc, size[0], size[1], level, sampling, o, band));
             }
   }
 }
@@ -536,20 +542,9 @@ TEST(BlitFastScaled, RgbFitsEqualThePixelWalk) {
                            << std::hex << sc << " -> " << dc << std::dec << " " << from[0] << "x"
                            << from[1] << " -> " << size[0] << "x" << size[1] << " sampling "
                            << sampling << " turn " << o);
-              BlitParams p{};
-              p.level = 256, p.sampling = sampling, p.orientation = o;
-              const BlitImageDesc d{dc, size[0], size[1], nullptr}, s = src.desc();
-              Blitter* b = nullptr;
-              ASSERT_EQ(BlitterCreate(&d, &s, &p, &b), 0);
               const int32_t band[4] = {1, 2, size[0] - 1, size[1] - 1};
-              for (const int32_t* r : {static_cast<const int32_t*>(nullptr), band}) {
-                const auto general = blit_at(0, b, src, size[0], size[1], dc, r);
-                ASSERT_EQ(blit_at(1, b, src, size[0], size[1], dc, r), general)
-                    << "scalar, " << (r ? "band" : "whole");
-                ASSERT_EQ(blit_at(3, b, src, size[0], size[1], dc, r), general)
-                    << "vector, " << (r ? "band" : "whole");
-              }
-              BlitterDestroy(b);
+              ASSERT_NO_FATAL_FAILURE(
+                  ExpectScaledRoutesAgree(src, dc, size[0], size[1], 256, sampling, o, band));
             }
     }
 }

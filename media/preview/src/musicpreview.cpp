@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "media/sysprofile.h"
+#include "musicview/playcontrols.h"
 #include "musicview/scrolllabel.h"
 #include "peekview.h"
 #include "photoview/seekbar.h"
@@ -141,74 +142,33 @@ bool MusicPreviewDlg::MakePage() {
 }
 
 bool MusicPreviewDlg::MakeBuffer() {
-  if (m_pixels) return true;
-  m_bufferDC = CreateCompatibleDC(nullptr);
-  void* bits = nullptr;
-  if (m_bufferDC)
-    m_buffer = UiCreateDibSection(m_bufferDC, m_client.right, m_client.bottom, 5, DIB_RGB_COLORS,
-                                  nullptr, &bits);
-  if (!m_buffer || !bits) {
-    FreeBuffer();
-    return false;
-  }
-  m_pixels = static_cast<uint16_t*>(bits);
-  m_bufferOld = SelectObject(m_bufferDC, m_buffer);
-  SetBkMode(m_bufferDC, TRANSPARENT);
-  return true;
+  return MvMakeDrawBuffer(&m_buffer, m_client.right, m_client.bottom);
 }
 
-void MusicPreviewDlg::FreeBuffer() {
-  if (m_bufferDC) {
-    if (m_buffer) SelectObject(m_bufferDC, m_bufferOld), DeleteObject(m_buffer);
-    DeleteDC(m_bufferDC);
-  }
-  m_bufferDC = nullptr, m_buffer = nullptr, m_bufferOld = nullptr, m_pixels = nullptr;
-}
+void MusicPreviewDlg::FreeBuffer() { MvFreeDrawBuffer(&m_buffer); }
 
 void MusicPreviewDlg::MakeControls() {
   const int32_t w = m_client.right, h = m_client.bottom;
   auto label = [&](int32_t x, int32_t y, int32_t cw, int32_t ch) {
-    return new TransLabel(m_window, x, y, cw, ch, m_pixels, m_bufferDC, w, h);
+    return new TransLabel(m_window, x, y, cw, ch, m_buffer.pixels, m_buffer.dc, w, h);
   };
   constexpr UINT kLine = DT_VCENTER | DT_SINGLELINE;
-  UiBitmap* bar = Pic(1245);
-  m_title = label(0, 23, bar ? bar->width : w, bar ? bar->height : 22);
-  m_title->SetIcon(bar, nullptr, 0);
-  m_title->CreateFont(15, 0xFFFFFF, kUiFontFace, 1, 0, kLine | DT_LEFT);
-  m_title->SetMargins(0, 5, 0, 0);
-  m_title->SetText(PreviewText(501).c_str());
+  m_title = MvMakeTitleBar(m_window, m_buffer.pixels, m_buffer.dc, w, h, Pic(1245),
+                           PreviewText(501).c_str());
   m_cover = label(10, 80, 114, 114);
   m_cover->SetIcon(Pic(1282), Pic(1283), 0);
-  m_name = new ScrollingLabel(m_window, 130, 80, 120, 20, m_pixels, m_bufferDC, w, h);
+  m_name = new ScrollingLabel(m_window, 130, 80, 120, 20, m_buffer.pixels, m_buffer.dc, w, h);
   m_name->CreateFont(15, 0xFFFFFF, kUiFontFace, 1, 0, kLine | DT_LEFT);
   for (int32_t i = 0; i < 4; ++i) {
     m_info[i] = label(130, 100 + 20 * i, 120, 20);
     m_info[i]->CreateFont(12, 0xFFFFFF, kUiFontFace, 0, 0, kLine | DT_LEFT);
   }
-  m_elapsed = label(14, 238, 50, 20);
-  m_elapsed->CreateFont(12, 0xFFFFFF, kUiFontFace, 1, 0, kLine | DT_LEFT);
-  m_total = label(174, 238, 50, 20);
-  m_total->CreateFont(12, 0xFFFFFF, kUiFontFace, 1, 0, kLine | DT_RIGHT);
-  m_speakerLeft = label(10, 238, 20, 20);
-  m_speakerLeft->SetIcon(Pic(1326), Pic(1327), 0);
-  m_speakerLeft->SetVisible(0);
-  m_speakerRight = label(210, 238, 20, 20);
-  m_speakerRight->SetIcon(Pic(1328), Pic(1329), 0);
-  m_speakerRight->SetVisible(0);
-  m_bar =
-      new TransSeekBar(m_window, 14, 232, 212, 6, m_pixels, m_bufferDC, w, h, Pic(1357), Pic(1358),
-                       Pic(1314), Pic(1317), Pic(1288), Pic(1289), Pic(1315), Pic(1316));
-  m_bar->SetStyle(1);
-  m_bar->SetListener(this);
-  m_rewind =
-      new TransButton(Pic(1196), Pic(1197), Pic(1193), Pic(1198), Pic(1193), Pic(1198), Pic(1196),
-                      Pic(1197), m_window, 18, 267, 48, 49, m_pixels, m_bufferDC, w, h);
-  m_playPause =
-      new TransButton(Pic(1164), Pic(1165), Pic(1161), Pic(1166), Pic(1161), Pic(1166), Pic(1164),
-                      Pic(1165), m_window, 96, 267, 48, 49, m_pixels, m_bufferDC, w, h);
-  m_forward =
-      new TransButton(Pic(1085), Pic(1086), Pic(1082), Pic(1087), Pic(1082), Pic(1087), Pic(1085),
-                      Pic(1086), m_window, 174, 267, 48, 49, m_pixels, m_bufferDC, w, h);
+  const MvPlayControls row = MvMakePlayControls(
+      m_window, m_buffer.pixels, m_buffer.dc, w, h, [this](int32_t id) { return Pic(id); }, this);
+  m_elapsed = row.elapsed, m_total = row.total;
+  m_speakerLeft = row.speakerLeft, m_speakerRight = row.speakerRight;
+  m_bar = row.bar;
+  m_rewind = row.previous, m_playPause = row.playPause, m_forward = row.next;
 }
 
 std::vector<TransControl*> MusicPreviewDlg::Controls() const {
@@ -228,8 +188,8 @@ void MusicPreviewDlg::DeleteControls() {
 }
 
 void MusicPreviewDlg::DrawAll() {
-  if (!m_pixels || !m_page) return;
-  UiBlitBitmap(m_pixels, m_client.right, m_client.bottom, m_page->pixels, m_page->width,
+  if (!m_buffer.pixels || !m_page) return;
+  UiBlitBitmap(m_buffer.pixels, m_client.right, m_client.bottom, m_page->pixels, m_page->width,
                m_page->height, 16, 0, 0, 0, 0, m_page->width, m_page->height);
   for (TransControl* c : Controls())
     if (c) c->Redraw();
@@ -237,13 +197,13 @@ void MusicPreviewDlg::DrawAll() {
 }
 
 void MusicPreviewDlg::Repaint(TransControl* c) {
-  if (!c || !m_pixels || !m_page) return;
+  if (!c || !m_buffer.pixels || !m_page) return;
   RECT r{c->GetLeft(), c->GetTop(), c->GetLeft() + c->GetWidth(), c->GetTop() + c->GetHeight()};
   // The knob reaches past the bar over the times: that band is drawn whole.
   const bool band =
       c == m_bar || c == m_elapsed || c == m_total || c == m_speakerLeft || c == m_speakerRight;
   if (band) r = RECT{0, kBandTop, m_client.right, kBandBottom};
-  UiBlitBitmap(m_pixels, m_client.right, m_client.bottom, m_page->pixels, m_page->width,
+  UiBlitBitmap(m_buffer.pixels, m_client.right, m_client.bottom, m_page->pixels, m_page->width,
                m_page->height, 16, r.left, r.top, r.left, r.top, r.right - r.left,
                r.bottom - r.top);
   if (band) {
@@ -266,18 +226,14 @@ LRESULT MusicPreviewDlg::OnRepaintRequest(LPARAM control) {
 }
 
 int32_t MusicPreviewDlg::OnDraw(HDC dc, PAINTSTRUCT*) {
-  if (m_pixels) UiDrawDib(dc, m_pixels, m_client.right, m_client.bottom, 16, 0, 0, 0, 0, -1);
+  if (m_buffer.pixels)
+    UiDrawDib(dc, m_buffer.pixels, m_client.right, m_client.bottom, 16, 0, 0, 0, 0, -1);
   return 1;
 }
 
 void MusicPreviewDlg::ShowPlayLook(bool pause) {
   if (!m_playPause) return;
-  if (pause)
-    m_playPause->SetImages(Pic(1158), Pic(1159), Pic(1155), Pic(1160), Pic(1155), Pic(1160),
-                           Pic(1158), Pic(1159));
-  else
-    m_playPause->SetImages(Pic(1164), Pic(1165), Pic(1161), Pic(1166), Pic(1161), Pic(1166),
-                           Pic(1164), Pic(1165));
+  MvShowPauseLook(m_playPause, pause, [this](int32_t id) { return Pic(id); });
   Repaint(m_playPause);
 }
 

@@ -11,6 +11,7 @@
 #include "media/ptrcontainers.h"
 #include "media/sysfile.h"
 #include "media/uidialogs.h"
+#include "musicview/playcontrols.h"
 #include "photoview/onefileviewer.h"
 #include "photoview/seekbar.h"
 #include "photoview/videoplay.h"
@@ -208,10 +209,7 @@ class MusicPreviewDlg : public SimpleDialog, public ISeekBarListener {
 
   std::map<int32_t, UiBitmap*> m_pictures;  // loaded once, released at the end
   RECT m_client{0, 0, 240, 320};
-  HDC m_bufferDC = nullptr;
-  HBITMAP m_buffer = nullptr;
-  HGDIOBJ m_bufferOld = nullptr;
-  uint16_t* m_pixels = nullptr;
+  MvDrawBuffer m_buffer;
   UiBitmap* m_page = nullptr;  // owned: 1342 with 1248 blended in
   TransLabel* m_title = nullptr;
   TransLabel* m_cover = nullptr;

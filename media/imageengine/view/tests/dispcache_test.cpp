@@ -42,6 +42,17 @@ class DispCache : public viewtest::ViewTest {
     Settle(*cache);
     return cache;
   }
+  // A cache on a 240 x 320 window for a picture of the size, not opened
+  // yet: for the types opened whole.
+  void Prepare(CIV3DispCacheMan& c, int32_t w, int32_t h) {
+    win_.Make(240, 320);
+    comp_.assign(240 * 320 * 2, 0);
+    compFrame_ = {viewtest::kRgb565, 240, 320, {480, 0, 0}, {comp_.data()}};
+    ASSERT_EQ(c.Init(manager_, nullptr), kSysOk);
+    const ViewDisplay d = win_.Display();
+    c.SetDisplay(&d, &compFrame_);
+    c.SetGeometry(w, h, 0, 0, 1);
+  }
   int32_t StepTo(CIV3DispCacheMan& c, int32_t mode) {
     EXPECT_EQ(c.SetZoom(mode, 0, nullptr), kSysOk);
     Settle(c);
@@ -213,15 +224,9 @@ TEST_F(DispCache, QuarterTurnsShowThePictureTurned) {
 
 TEST_F(DispCache, OtherTypesAndDamagedFiles) {
   // A PNG is decoded whole and fitted.
-  win_.Make(240, 320);
-  comp_.assign(240 * 320 * 2, 0);
-  compFrame_ = {viewtest::kRgb565, 240, 320, {480, 0, 0}, {comp_.data()}};
   {
     CIV3DispCacheMan c;
-    ASSERT_EQ(c.Init(manager_, nullptr), kSysOk);
-    const ViewDisplay d = win_.Display();
-    c.SetDisplay(&d, &compFrame_);
-    c.SetGeometry(300, 200, 0, 0, 1);
+    ASSERT_NO_FATAL_FAILURE(Prepare(c, 300, 200));
     SysFile* png = viewtest::Stream(viewtest::PngFile(300, 200));
     ASSERT_EQ(c.OpenWhole(png, kImgTypePng, 0), kSysOk);
     SysFileClose(png);
@@ -262,14 +267,8 @@ TEST_F(DispCache, OtherTypesAreMadeByAGeneratorThatKeepsAlphaWhenAsked) {
   const Bytes png = imgw::Png(s);
   for (int32_t alpha : {0, 1}) {
     SCOPED_TRACE(alpha);
-    win_.Make(240, 320);
-    comp_.assign(240 * 320 * 2, 0);
-    compFrame_ = {viewtest::kRgb565, 240, 320, {480, 0, 0}, {comp_.data()}};
     CIV3DispCacheMan c;
-    ASSERT_EQ(c.Init(manager_, nullptr), kSysOk);
-    const ViewDisplay d = win_.Display();
-    c.SetDisplay(&d, &compFrame_);
-    c.SetGeometry(40, 40, 0, 0, 1);
+    ASSERT_NO_FATAL_FAILURE(Prepare(c, 40, 40));
     c.alpha = alpha;
     SysFile* stream = viewtest::Stream(png);
     ASSERT_EQ(c.OpenWhole(stream, kImgTypePng, 0), kSysOk);

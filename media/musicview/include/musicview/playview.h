@@ -11,6 +11,7 @@
 #include "media/playsettings.h"
 #include "media/uichecklist.h"
 #include "media/uidialogs.h"
+#include "musicview/playcontrols.h"
 #include "musicview/scrolllabel.h"
 #include "musicview/transport.h"
 #include "photoview/seekbar.h"
@@ -158,10 +159,7 @@ class MusicPlayView : public SimpleDialog,
   bool m_started = false;
 
   RECT m_client{0, 0, 240, 320};
-  HDC m_bufferDC = nullptr;
-  HBITMAP m_buffer = nullptr;
-  HGDIOBJ m_bufferOld = nullptr;
-  uint16_t* m_pixels = nullptr;
+  MvDrawBuffer m_buffer;
   UiBitmap* m_background = nullptr;  // owned
 
   TransLabel* m_title = nullptr;

@@ -412,6 +412,35 @@ uint32_t TideStationDb::NameAt(int32_t position, char* name, int32_t n) {
   return Long(entry + 8);
 }
 
+int32_t TideStationDb::FirstNameMatch(const char* name, int32_t n, int32_t low) {
+  char entryName[kMaxNameLength + 1], found[kMaxNameLength + 1];
+  int32_t lo = low, hi = NameIndexCount() - 1, hit = -1;
+  while (lo <= hi) {
+    int32_t mid = (lo + hi + 1) / 2;
+    NameAt(mid, entryName, n);
+    int32_t c = CompareTextNoCase(name, entryName, n);
+    if (c == 0) {
+      hit = mid;
+      break;
+    }
+    if (c < 0) {
+      hi = mid - 1;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  if (hit < 0) return -1;
+  // Back over the entries that begin alike to the first of them.
+  NameAt(hit, found, n);
+  int32_t at = hit;
+  while (at > low) {
+    NameAt(at - 1, entryName, n);
+    if (std::memcmp(entryName, found, static_cast<size_t>(n)) != 0) break;
+    --at;
+  }
+  return at;
+}
+
 uint32_t TideStationDb::FindStationsByName(const char* name, int32_t mode, int32_t* rangeStart,
                                            bool wholeRange, int32_t* count, int32_t* numbers,
                                            int32_t maximum) {
@@ -421,32 +450,11 @@ uint32_t TideStationDb::FindStationsByName(const char* name, int32_t mode, int32
   if (n > kMaxNameLength) return kTideNameNotFound;
   int32_t low = wholeRange || rangeStart == nullptr ? 0 : std::max(*rangeStart, 0);
   int32_t entries = NameIndexCount();
-  char entryName[kMaxNameLength + 1], found[kMaxNameLength + 1];
+  char entryName[kMaxNameLength + 1];
   int32_t at = low;
   if (n > 0) {
-    int32_t lo = low, hi = entries - 1, hit = -1;
-    while (lo <= hi) {
-      int32_t mid = (lo + hi + 1) / 2;
-      NameAt(mid, entryName, n);
-      int32_t c = CompareTextNoCase(name, entryName, n);
-      if (c == 0) {
-        hit = mid;
-        break;
-      }
-      if (c < 0) {
-        hi = mid - 1;
-      } else {
-        lo = mid + 1;
-      }
-    }
-    if (hit < 0) return kTideNameNotFound;
-    NameAt(hit, found, n);
-    at = hit;
-    while (at > low) {
-      NameAt(at - 1, entryName, n);
-      if (std::memcmp(entryName, found, static_cast<size_t>(n)) != 0) break;
-      --at;
-    }
+    at = FirstNameMatch(name, n, low);
+    if (at < 0) return kTideNameNotFound;
   }
   int32_t q = at;
   for (; q < entries; ++q) {
@@ -473,8 +481,9 @@ uint32_t TideStationDb::FindStationsByName(const char* name, int32_t mode, int32
   return *count == 0 ? kTideWrongKind : kTideOk;
 }
 
-uint32_t TideStationDb::FindNearestStations(const ProjectedPosition& position, int32_t* count,
-                                            int32_t* numbers, int32_t maximum) {
+uint32_t TideStationDb::NearestStations(const ProjectedPosition& position, int32_t* count,
+                                        int32_t* numbers, int32_t maximum,
+                                        const NearestTake& take) {
   *count = 0;
   const SectionBounds& p = m_sections[8];
   if (!p.present || !m_sections[10].present) return kTideNoSection;
@@ -495,12 +504,14 @@ uint32_t TideStationDb::FindNearestStations(const ProjectedPosition& position, i
     int32_t slot = 0;
     while (slot < maximum && !(d < distance[slot])) ++slot;
     if (slot == maximum) continue;
-    bool ok;
-    uint32_t ps;
-    Passes(Long(entry + 8), &ok, &ps);
-    if (!ok) continue;
-    int32_t station;
-    StationFromEntry(Long(entry + 8), &station, nullptr);
+    bool taken = false;
+    int32_t station = 0;
+    s = take(Long(entry + 8), &taken, &station);
+    if (s != kTideOk) {
+      status = s;
+      break;
+    }
+    if (!taken) continue;
     for (int32_t k = maximum - 1; k > slot; --k) {
       distance[k] = distance[k - 1];
       found[k] = found[k - 1];
@@ -513,6 +524,18 @@ uint32_t TideStationDb::FindNearestStations(const ProjectedPosition& position, i
   for (int32_t k = 0; k < *count; ++k) numbers[k] = found[k];
   if (status != kTideOk) return status;
   return *count == 0 ? kTideNothingFound : kTideOk;
+}
+
+uint32_t TideStationDb::FindNearestStations(const ProjectedPosition& position, int32_t* count,
+                                            int32_t* numbers, int32_t maximum) {
+  // A filter lookup that fails only leaves the station out here.
+  return NearestStations(position, count, numbers, maximum,
+                         [this](uint32_t entryOffset, bool* taken, int32_t* station) {
+                           uint32_t ignored;
+                           Passes(entryOffset, taken, &ignored);
+                           if (*taken) StationFromEntry(entryOffset, station, nullptr);
+                           return kTideOk;
+                         });
 }
 
 // ---- constants ----

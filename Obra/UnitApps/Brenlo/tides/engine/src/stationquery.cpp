@@ -51,6 +51,31 @@ uint32_t TideStationDb::CarriesKey(uint32_t entryOffset, int32_t keyMode, uint16
 
 // ---- browsing ----
 
+namespace {
+// A page of stations and the span of the name index it came from.
+struct StationPage {
+  std::vector<int32_t> stations;
+  int32_t low = 0, high = 0;
+
+  void Add(int32_t q, int32_t station) {
+    if (stations.empty()) low = high = q;
+    low = std::min(low, q);
+    high = std::max(high, q);
+    stations.push_back(station);
+  }
+  // The page handed out and its span kept in the window; a backward page
+  // fills from its end, so it is turned to keep the numbers in name order.
+  uint32_t Deliver(bool forward, BrowseWindow* window, int32_t* count, int32_t* numbers) {
+    if (stations.empty()) return kTideNameNotFound;
+    if (!forward) std::reverse(stations.begin(), stations.end());
+    window->low = low;
+    window->high = high;
+    for (int32_t s : stations) numbers[(*count)++] = s;
+    return kTideOk;
+  }
+};
+}  // namespace
+
 uint32_t TideStationDb::BrowseStationsByKey(int32_t direction, int32_t keyMode, uint16_t key,
                                             int32_t* count, int32_t* numbers, int32_t maximum) {
   *count = 0;
@@ -61,9 +86,8 @@ uint32_t TideStationDb::BrowseStationsByKey(int32_t direction, int32_t keyMode, 
               : direction == 2 ? NextMatch(m_window.high)
               : direction == 1 ? PrevMatch(NameIndexCount())
                                : PrevMatch(m_window.low);
-  std::vector<int32_t> page;
-  int32_t low = 0, high = 0;
-  for (; q >= 0 && static_cast<int32_t>(page.size()) < maximum;
+  StationPage page;
+  for (; q >= 0 && static_cast<int32_t>(page.stations.size()) < maximum;
        q = forward ? NextMatch(q) : PrevMatch(q)) {
     uint32_t entryOffset = Long(n.start + 12 + uint32_t(q) * n.entrySize + 8);
     bool found = false;
@@ -72,17 +96,9 @@ uint32_t TideStationDb::BrowseStationsByKey(int32_t direction, int32_t keyMode, 
     if (!found) continue;
     int32_t station;
     StationFromEntry(entryOffset, &station, nullptr);
-    if (page.empty()) low = high = q;
-    low = std::min(low, q);
-    high = std::max(high, q);
-    page.push_back(station);
+    page.Add(q, station);
   }
-  if (page.empty()) return kTideNameNotFound;
-  if (!forward) std::reverse(page.begin(), page.end());
-  m_window.low = low;
-  m_window.high = high;
-  for (int32_t s : page) numbers[(*count)++] = s;
-  return kTideOk;
+  return page.Deliver(forward, &m_window, count, numbers);
 }
 
 uint32_t TideStationDb::ListSubordinates(int32_t reference, int32_t* rangeStart, bool wholeRange,
@@ -171,48 +187,16 @@ uint32_t TideStationDb::FindStationsInRect(const StationRect& rect, bool restart
 uint32_t TideStationDb::FindNearestStationsByKey(int32_t keyMode, uint16_t key,
                                                  const ProjectedPosition& position, int32_t* count,
                                                  int32_t* numbers, int32_t maximum) {
-  *count = 0;
-  const SectionBounds& p = m_sections[8];
-  if (!p.present || !m_sections[10].present) return kTideNoSection;
-  if (maximum < 1) return kTideNothingFound;
-  std::vector<double> distance(static_cast<size_t>(maximum), 10800.0);
-  std::vector<int32_t> found(static_cast<size_t>(maximum), 0);
-  int32_t inserted = 0;
-  uint32_t status = kTideOk;
-  for (uint32_t i = 0; i < p.count; ++i) {
-    uint32_t entry = p.start + 12 + i * p.entrySize;
-    ProjectedPosition at{static_cast<int32_t>(Long(entry)), static_cast<int32_t>(Long(entry + 4))};
-    double d = 0;
-    uint32_t s = ProjectedDistance(&position, &at, &d);
-    if (s != kTideOk) {
-      status = s;
-      break;
-    }
-    int32_t slot = 0;
-    while (slot < maximum && !(d < distance[slot])) ++slot;
-    if (slot == maximum) continue;
-    int32_t station, kind;
-    if (StationFromEntry(Long(entry + 8), &station, &kind) != kTideOk) continue;
-    if (m_kindFilter != kKindAny && m_kindFilter != kind) continue;
-    bool carries = false;
-    s = CarriesKey(Long(entry + 8), keyMode, key, &carries);
-    if (s != kTideOk) {
-      status = s;
-      break;
-    }
-    if (!carries) continue;
-    for (int32_t k = maximum - 1; k > slot; --k) {
-      distance[k] = distance[k - 1];
-      found[k] = found[k - 1];
-    }
-    distance[slot] = d;
-    found[slot] = station;
-    ++inserted;
-  }
-  *count = std::min(maximum, inserted);
-  for (int32_t k = 0; k < *count; ++k) numbers[k] = found[k];
-  if (status != kTideOk) return status;
-  return *count == 0 ? kTideNothingFound : kTideOk;
+  // The kind filter holds here, the reference filter does not; a key
+  // lookup that fails ends the search.
+  return NearestStations(position, count, numbers, maximum,
+                         [&](uint32_t entryOffset, bool* taken, int32_t* station) {
+                           int32_t kind;
+                           if (StationFromEntry(entryOffset, station, &kind) != kTideOk)
+                             return kTideOk;
+                           if (m_kindFilter != kKindAny && m_kindFilter != kind) return kTideOk;
+                           return CarriesKey(entryOffset, keyMode, key, taken);
+                         });
 }
 
 uint32_t TideStationDb::AnyStationByKey(int32_t keyMode, uint16_t key) {
@@ -238,30 +222,9 @@ int32_t TideStationDb::NameMatches(const char* name, int32_t n, int32_t* first, 
   *first = 0;
   *last = entries - 1;
   if (n == 0) return entries > 0 ? 1 : 0;
-  char entryName[kMaxNameLength + 1], found[kMaxNameLength + 1];
-  int32_t lo = 0, hi = entries - 1, hit = -1;
-  while (lo <= hi) {
-    int32_t mid = (lo + hi + 1) / 2;
-    NameAt(mid, entryName, n);
-    int32_t c = CompareTextNoCase(name, entryName, n);
-    if (c == 0) {
-      hit = mid;
-      break;
-    }
-    if (c < 0) {
-      hi = mid - 1;
-    } else {
-      lo = mid + 1;
-    }
-  }
-  if (hit < 0) return 0;
-  NameAt(hit, found, n);
-  int32_t at = hit;
-  while (at > 0) {
-    NameAt(at - 1, entryName, n);
-    if (std::memcmp(entryName, found, static_cast<size_t>(n)) != 0) break;
-    --at;
-  }
+  int32_t at = FirstNameMatch(name, n, 0);
+  if (at < 0) return 0;
+  char entryName[kMaxNameLength + 1];
   int32_t end = at;
   while (end + 1 < entries) {
     NameAt(end + 1, entryName, n);
@@ -289,9 +252,8 @@ uint32_t TideStationDb::FindStationsByNamePaged(const char* name, int32_t mode,
               : direction == 2 ? w.high + 1
               : direction == 1 ? last
                                : w.low - 1;
-  std::vector<int32_t> page;
-  int32_t low = 0, high = 0;
-  for (; q >= first && q <= last && static_cast<int32_t>(page.size()) < maximum;
+  StationPage page;
+  for (; q >= first && q <= last && static_cast<int32_t>(page.stations.size()) < maximum;
        q += forward ? 1 : -1) {
     uint32_t entryOffset = Long(idx.start + 12 + uint32_t(q) * idx.entrySize + 8);
     bool ok;
@@ -300,22 +262,13 @@ uint32_t TideStationDb::FindStationsByNamePaged(const char* name, int32_t mode,
     if (ok) {
       int32_t station;
       StationFromEntry(entryOffset, &station, nullptr);
-      if (page.empty()) low = high = q;
-      low = std::min(low, q);
-      high = std::max(high, q);
-      page.push_back(station);
+      page.Add(q, station);
     }
     if (mode == 1) break;
   }
   w.first = first;
   w.last = last;
-  if (page.empty()) return kTideNameNotFound;
-  // A backward page fills from its end: numbers stay in name order.
-  if (!forward) std::reverse(page.begin(), page.end());
-  w.low = low;
-  w.high = high;
-  for (int32_t s : page) numbers[(*count)++] = s;
-  return kTideOk;
+  return page.Deliver(forward, &w, count, numbers);
 }
 
 // ---- text and code tables ----
@@ -460,9 +413,11 @@ uint32_t TideStationDb::ListChildAreas(int32_t flag, uint16_t parent, int32_t* c
 
 // ---- area tree ----
 
-int32_t FindAreaNode(const AreaTree& tree, int32_t table, int32_t index) {
-  if (tree.nodes == nullptr || tree.count < 1) return 0;
-  // Depth first over children then siblings; never more steps than nodes.
+namespace {
+// Depth first over children then siblings; never more steps than nodes,
+// so a tree whose links loop still ends. `visit` returns false to stop.
+template <typename Visit>
+void WalkAreaTree(const AreaTree& tree, Visit visit) {
   std::vector<int32_t> stack;
   if (tree.nodes[0].child > 0) stack.push_back(tree.nodes[0].child);
   for (int32_t steps = 0; !stack.empty() && steps < tree.count; ++steps) {
@@ -470,28 +425,37 @@ int32_t FindAreaNode(const AreaTree& tree, int32_t table, int32_t index) {
     stack.pop_back();
     if (k <= 0 || k >= tree.count) continue;
     const AreaNode& node = tree.nodes[k];
-    if (node.table == table && node.index == index) return k;
+    if (!visit(k, node)) return;
     if (node.sibling > 0) stack.push_back(node.sibling);
     if (node.child > 0) stack.push_back(node.child);
   }
-  return 0;
+}
+}  // namespace
+
+int32_t FindAreaNode(const AreaTree& tree, int32_t table, int32_t index) {
+  if (tree.nodes == nullptr || tree.count < 1) return 0;
+  int32_t hit = 0;
+  WalkAreaTree(tree, [&](int32_t k, const AreaNode& node) {
+    if (node.table != table || node.index != index) return true;
+    hit = k;
+    return false;
+  });
+  return hit;
 }
 
 uint32_t ListAreaTree(const AreaTree& tree, int32_t* count, AreaRef* result, int32_t maximum) {
   *count = 0;
   if (tree.nodes == nullptr || tree.count < 1) return kTideNothingFound;
-  std::vector<int32_t> stack;
-  if (tree.nodes[0].child > 0) stack.push_back(tree.nodes[0].child);
-  for (int32_t steps = 0; !stack.empty() && steps < tree.count; ++steps) {
-    int32_t k = stack.back();
-    stack.pop_back();
-    if (k <= 0 || k >= tree.count) continue;
-    const AreaNode& node = tree.nodes[k];
-    if (*count >= maximum) return kTideAreasFull;
+  bool full = false;
+  WalkAreaTree(tree, [&](int32_t, const AreaNode& node) {
+    if (*count >= maximum) {
+      full = true;
+      return false;
+    }
     result[(*count)++] = AreaRef{node.table, node.index};
-    if (node.sibling > 0) stack.push_back(node.sibling);
-    if (node.child > 0) stack.push_back(node.child);
-  }
+    return true;
+  });
+  if (full) return kTideAreasFull;
   return *count == 0 ? kTideNothingFound : kTideOk;
 }
 

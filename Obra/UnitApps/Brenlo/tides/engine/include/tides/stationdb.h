@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "tides/stationgeo.h"
@@ -272,10 +273,20 @@ class TideStationDb {
   bool Passes(uint32_t entryOffset, bool* ok, uint32_t* status);
   int32_t NameIndexCount() const { return static_cast<int32_t>(m_sections[9].count); }
   uint32_t NameAt(int32_t position, char* name, int32_t n);
+  // The first name-index entry from `low` whose first n letters (n > 0)
+  // are the name's in any case; -1 when none is.
+  int32_t FirstNameMatch(const char* name, int32_t n, int32_t low);
   int32_t NextMatch(int32_t from);
   int32_t PrevMatch(int32_t from);
   uint32_t RecordStart(int32_t station, uint32_t* record);
   uint32_t CarriesKey(uint32_t entryOffset, int32_t keyMode, uint16_t key, bool* found);
+  // The nearest-first walk of the position index behind both nearest
+  // searches: `take` is asked only of an entry that would enter the
+  // result, says whether it does and with which station, and a status
+  // other than kTideOk from it ends the walk with that status.
+  using NearestTake = std::function<uint32_t(uint32_t entryOffset, bool* taken, int32_t* station)>;
+  uint32_t NearestStations(const ProjectedPosition& position, int32_t* count, int32_t* numbers,
+                           int32_t maximum, const NearestTake& take);
   uint32_t SelectTable(int type, uint16_t id, SelectedTable* table, uint32_t absent);
   uint32_t ListTables(int type, bool names, int32_t* count, AreaTableInfo* result, int32_t maximum);
   uint32_t AreaEntry(int32_t table, int32_t index, uint32_t* entry);
