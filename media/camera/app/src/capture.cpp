@@ -103,7 +103,10 @@ int32_t RecorderOpen(CamHandle* handle, CameraState* state, HWND window) {
   g_rec.state = state, g_rec.window = window;
   camrec::RecorderInit();
   int32_t st = SysCompMgrCreate(nullptr, &g_rec.manager);
-  if (st == 0) st = ImgRegisterDecoders(g_rec.manager);
+  // Photos and skins are JPEG only: the camera's manager knows no other codec.
+  if (st == 0)
+    st = SysCompMgrRegister(g_rec.manager, kClassJpegDecoder, kTypeImageDecoder, kImgSubJpeg,
+                            kImgCodecPriority, JpegDecoderCreate);
   if (st == 0) st = ImgRegisterEncoders(g_rec.manager);
   if (st == 0) st = ImgEngineContextCreate(g_rec.manager);
   if (st == 0)

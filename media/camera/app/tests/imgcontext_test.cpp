@@ -11,6 +11,8 @@
 #include "camapp/capture.h"
 #include "camapp/imgcontext.h"
 #include "hostfixture.h"
+#include "media/imgcodec.h"
+#include "media/imgtype.h"
 
 namespace {
 
@@ -148,6 +150,21 @@ TEST_F(CameraContext, TheCameraKeepsAnEmptyContextWhileItRuns) {
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->cache, nullptr);
   EXPECT_EQ(c->image, nullptr);
+  // Only the JPEG codecs besides the recorder.
+  struct Row {
+    uint32_t type;
+    uint32_t classId;
+  };
+  for (const Row& r :
+       {Row{kTypeImageDecoder | kImgSubJpeg, kClassJpegDecoder},
+        Row{kTypeImageEncoder | kImgSubJpeg, kClassJpegEncoder},
+        Row{kTypeImageDecoder | kImgSubPng, 0}, Row{kTypeImageDecoder | kImgSubBmp, 0},
+        Row{kTypeImageDecoder | kImgSubGif, 0}}) {
+    SCOPED_TRACE(r.type);
+    uint32_t found[5] = {};
+    ImgCodecFind(m, r.type, found, 5);
+    EXPECT_EQ(found[0], r.classId);
+  }
   CameraApp_Uninit(0, 1);
   EXPECT_EQ(CameraComponentManager(), nullptr);
 }
