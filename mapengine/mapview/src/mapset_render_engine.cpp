@@ -7,6 +7,8 @@
 #include <limits>
 
 #include "kx/catalog/catalog.h"
+#include "kx/core/feature.h"
+#include "kx/core/placereffacet.h"
 #include "kx/draw/drawsources.h"
 #include "kx/draw/registrydraw.h"
 #include "kx/draw/viewcontext.h"
@@ -20,6 +22,7 @@
 #include "kx/mapconfig/engineservices.h"
 #include "kx/maps/mapset.h"
 #include "kx/places/placecategories.h"
+#include "kx/places/placehandle.h"
 #include "kx/terrain/terrainjoin.h"
 #include "kx/view/map_axes.h"
 
@@ -61,6 +64,9 @@ struct kxCMapSetRenderEngine::Own {
   std::vector<uint8_t> switches;
   // The map set's terrain over the copy's view (MakeOwnTerrain).
   std::unique_ptr<kxCViewTerrain> terrain;
+  // Place tables of the copy's own layer table: its place texts are named
+  // on the thread that draws, apart from every handle's.
+  std::unique_ptr<kxCPlaceHandlePart> places;
   ~Own() {
     // The context's preparation reads the layers and the terrain; they read
     // the registry's view.
@@ -68,6 +74,7 @@ struct kxCMapSetRenderEngine::Own {
     join.reset();
     layers.reset();
     terrain.reset();
+    places.reset();
     kxCLayerRegistry::Destroy(registry);
   }
 };
@@ -115,6 +122,7 @@ bool kxCMapSetRenderEngine::MakeOwnPreparation() {
   own->join = std::make_unique<kxCDrawSetupJoin>(setup);
   prep->SetDrawSetup(own->join.get());
   own->layers->SetPreparation(prep);
+  own->places = kxCPlaceHandlePart::ForLayers(reg->m_pLayerTable);
   m_pOwn = std::move(own);
   m_pPrep = prep;
   m_pPassLog = std::make_unique<kxCDrawLayerList>(prep);
@@ -317,6 +325,7 @@ int32_t kxCMapSetRenderEngine::Rotation() {
 int32_t kxCMapSetRenderEngine::QueryLayers(const kxIntRect_t& visible, int32_t mode,
                                            const kxIntRect_t* shifted) {
   m_entries.clear();
+  m_pPlaceFeature.reset();
   for (auto& [ref, layer] : m_layers) layer.objects.clear();
   m_objectCount = 0;
   kxCMapCatalog* catalog = m_pSet != nullptr ? m_pSet->Catalog() : nullptr;
@@ -449,6 +458,11 @@ void kxCMapSetRenderEngine::QueryLayer(kxCLayerTable* table, uint16_t index, con
         o.points.push_back(ToScreen(g.x, g.y));
         break;
       }
+      case 15: {
+        o.displayType = info != nullptr && info->symbol >= 0 ? info->symbol : 0;
+        SetPlaceText(table, ref, d, true, &o);
+        break;
+      }
       default: {
         const kxDblPoint_t g = kxCPointDecoder::GetPoint(d);
         o.objectClass = 11;
@@ -536,6 +550,12 @@ void kxCMapSetRenderEngine::QuerySource(const kxDrawLayerEntry_t& entry) {
                                                         : object.type;
       addShape(shape->asArea->shape);
       if (labelled && d->recordType == 12) nameOf(static_cast<const kxCAreaDecoder*>(d)->tail);
+    } else if (shape == nullptr && d != nullptr && d->recordType == 15) {
+      o.displayType = attribute >= 0 ? attribute : 0;
+      const kxObjectRef at{static_cast<uint16_t>(ref[0] & 0xFFFF),
+                           static_cast<int16_t>(ref[0] >> 16), ref[1], ref[2]};
+      SetPlaceText(m_pOwn != nullptr ? m_pOwn->registry->m_pLayerTable : nullptr, at, d, labelled,
+                   &o);
     } else if (shape != nullptr && shape->asSegment != nullptr) {
       o.objectClass = 13;
       o.displayType = attribute >= 0 ? attribute : 1;
@@ -562,6 +582,38 @@ void kxCMapSetRenderEngine::QuerySource(const kxDrawLayerEntry_t& entry) {
   }
 }
 
+void kxCMapSetRenderEngine::SetPlaceText(kxCLayerTable* layers, const kxObjectRef& ref,
+                                         const kxCRecordDecoder* d, bool named,
+                                         kxRenderObject_t* o) {
+  o->objectClass = 15;
+  const kxDblPoint_t g = kxCPointDecoder::GetPoint(d);
+  o->points.push_back(ToScreen(g.x, g.y));
+  if (!kxCBoxDecoder::Is(d)) return;
+  // The record's box on the screen (any turn of the view): its corners'
+  // extent.
+  double b[4];  // x min, y min, x max, y max
+  kxRecordBoxToDegrees(b, d);
+  const kxPoint_t corners[4] = {ToScreen(b[0], b[1]), ToScreen(b[2], b[1]), ToScreen(b[0], b[3]),
+                                ToScreen(b[2], b[3])};
+  kxLabelRect_t box{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+  for (const kxPoint_t& c : corners) {
+    box.left = std::min(box.left, c.x), box.right = std::max(box.right, c.x);
+    box.top = std::min(box.top, c.y), box.bottom = std::max(box.bottom, c.y);
+  }
+  o->hasTextBox = true;
+  o->textBox = box;
+  o->textCode = static_cast<const kxCBoxDecoder*>(d)->kindByte;
+  if (!named || layers == nullptr || d->record == nullptr) return;
+  kxCMapCatalog* catalog = m_pSet != nullptr ? m_pSet->Catalog() : nullptr;
+  if (m_pPlaceFeature == nullptr || m_pPlaceFeature->Layers() != layers)
+    m_pPlaceFeature = std::make_unique<kxCFeature>(layers, catalog);
+  // Decoded again from the record in its block: the layer's cursor stays
+  // where the query walks.
+  m_pPlaceFeature->SetObject(ref, d->record);
+  const auto* place = dynamic_cast<const kxCPlaceRefFacet*>(m_pPlaceFeature->GetPlaceRefFacet());
+  if (place != nullptr && place->GetName() != nullptr) o->name = place->GetName();
+}
+
 void kxCMapSetRenderEngine::SetPointOfInterest(uint16_t map, uint8_t category, uint8_t subcategory,
                                                const char* name, kxRenderObject_t* o) const {
   o->objectClass = 16;
@@ -578,6 +630,7 @@ void kxCMapSetRenderEngine::SetPointOfInterest(uint16_t map, uint8_t category, u
 
 void kxCMapSetRenderEngine::SetPreparation(kxCDrawPreparation* preparation) {
   m_pSourceContours.reset();
+  m_pPlaceFeature.reset();
   if (m_pPrep != nullptr) m_pPrep->Clipper().Release();
   m_pPrep = preparation;
   m_pPassLog.reset(preparation != nullptr ? new kxCDrawLayerList(preparation) : nullptr);

@@ -24,6 +24,18 @@ void BlitShifted(uint16_t* dst, const uint16_t* src, int32_t w, int32_t h, int32
   }
 }
 
+// The box from (0, 0) to (right, bottom) as a filled polygon with a
+// one-pixel outline on all four sides.
+void FillOutlinedBox(kxCCanvas* canvas, int32_t right, int32_t bottom, uint32_t fill,
+                     uint32_t outline) {
+  const kxPoint_t ring[4] = {{0, 0}, {right, 0}, {right, bottom}, {0, bottom}};
+  canvas->FillPolygon(ring, 4, fill);
+  for (int32_t i = 0; i < 4; ++i) {
+    const kxPoint_t a = ring[i], b = ring[(i + 1) % 4];
+    canvas->DrawThinLine(a.x, a.y, b.x, b.y, outline);
+  }
+}
+
 }  // namespace
 
 kxCMapRenderer::kxCMapRenderer() = default;
@@ -180,12 +192,7 @@ void kxCMapRenderer::BuildList(bool full, int32_t drawMode) {
       if (kxMapPaletteGet(262) == kxMapPaletteGet(263)) {
         m_pCanvas->FillClip(Native(262));
       } else {
-        const kxPoint_t ring[4] = {{0, 0}, {w - 1, 0}, {w - 1, h - 1}, {0, h - 1}};
-        m_pCanvas->FillPolygon(ring, 4, Native(262));
-        for (int32_t i = 0; i < 4; ++i) {
-          const kxPoint_t a = ring[i], b = ring[(i + 1) % 4];
-          m_pCanvas->DrawThinLine(a.x, a.y, b.x, b.y, Native(263));
-        }
+        FillOutlinedBox(m_pCanvas, w - 1, h - 1, Native(262), Native(263));
       }
     }
     if (m_pSymbols != nullptr) m_pSymbols->Reset();
@@ -354,9 +361,7 @@ void kxCMapRenderer::RunStep(const Step& step, bool* rasterRun) {
       m_pStyles->ResetDeferred(true);
       const int32_t horizon = PerspectiveActive() ? m_Perspective.HorizonRow() : 0;
       if (horizon > 0) {
-        const kxPoint_t band[4] = {{0, 0}, {w - 1, 0}, {w - 1, horizon + 3}, {0, horizon + 3}};
-        m_pCanvas->FillPolygon(band, 4, Native(333));
-        m_pCanvas->DrawThinLine(0, horizon + 3, w - 1, horizon + 3, Native(334));
+        FillOutlinedBox(m_pCanvas, w - 1, horizon + 3, Native(333), Native(334));
       }
       uint16_t* px = m_pCanvas->GetPixels();
       if (px != nullptr) {

@@ -40,6 +40,7 @@
 #include "kx/mapview/palette.h"
 #include "kx/mapview/renderer.h"
 #include "kx/places/placeengine.h"
+#include "kx/places/placehandle.h"
 #include "kx/platformsvc.h"
 #include "kx/raster/canvas.h"
 #include "kx/raster_tools/scene.h"
@@ -215,7 +216,7 @@ class MapSetRender : public ::testing::Test {
     LayerFiles(101, 12, {{{ax, ay, ax + side, ay + side}, SquareBody(kAreaStyle, side)}}, members,
                "town1");
     const int32_t px = Unit(10.7, kWest), py = Unit(50.25, kSouth);
-    LayerFiles(102, 15, {{{px, py, px, py}, {}}}, members, "town2");
+    LayerFiles(102, 11, {{{px, py, px, py}, {}}}, members, "town2");
     kxtest::IniSection layers{"LAYERS", {{"NUMBER", std::to_string(3 + extra.layers.size())}}};
     layers.keys.push_back({"0", "roads town0"});
     layers.keys.push_back({"1", "parks town1"});
@@ -1211,6 +1212,160 @@ TEST_F(MapSetRender, MapViewOverTheMapSetDrawsThroughItsOwnPreparation) {
   set->Unload();
   EXPECT_FALSE(engine->Render().HasOwnPreparation());
   EXPECT_EQ(nullptr, engine->ViewContext());
+  kxClipBuffersDestroy();
+}
+
+// A place text: a record of type 15 whose box is its label's map rectangle,
+// its kind byte the anchor code and its place row (0-based) an entry of the
+// place table of the layer it names (one with two 16-bit halves around the
+// layer id).
+Bytes PlaceTextBody(uint8_t code, uint32_t row, int16_t layerId) {
+  Bytes b{0, code};
+  ce::append_le16(b, static_cast<uint16_t>(row >> 16));
+  ce::append_le16(b, static_cast<uint16_t>(layerId));
+  ce::append_le16(b, static_cast<uint16_t>(row & 0xFFFF));
+  return b;
+}
+
+// Place texts are drawn as texts in their boxes, named by the place entry
+// they refer to: a map view over the map set (its engine view planning
+// through its own preparation, over a registry copy) draws the entry's
+// name in the record's box, centred there by its anchor code; without the
+// place databases the same frame has no text. The engine's own query
+// names it through a handle's place tables too.
+TEST_F(MapSetRender, PlaceTextsAreDrawnInTheirBoxesWithTheNamesOfTheirPlaceEntries) {
+  // A one-glyph font: every "A" a solid 6 x 8 block.
+  static const uint16_t offsets[2] = {0, 6};
+  static const uint8_t strip[8] = {0xFC, 0xFC, 0xFC, 0xFC, 0xFC, 0xFC, 0xFC, 0xFC};
+  static const kxFont_t font = {1, 8, 8, 1, 'A', 'A', offsets, strip};
+  const void* saved[3];
+  for (int i = 0; i < 3; ++i) saved[i] = kxGetFontData(i), kxSetFontData(i, &font);
+
+  // The place table of the towns layer (id 103): row 0 is "AAA", its one
+  // occurrence the layer's first point.
+  dbw::PlaceLayerGroup towns;
+  towns.columns = {{'l', 4, 4}};
+  towns.rows.push_back(dbw::PlaceIndexRow{towns.texts.Add("AAA"),
+                                          static_cast<int32_t>(kxCellNumber(0, 0, 0, false)),
+                                          1,
+                                          0,
+                                          {Bytes{0, 0, 0, 0}}});
+  dbw::PlaceDbWriter writer;
+  writer.AddPlaceLayer(towns);
+  const std::string dir = ::testing::TempDir();
+  ASSERT_TRUE(writer.Write(dir, "placetexts"));
+  // Kept beyond the test: the map set's handles read them until it goes.
+  static kxPlaceLayerRef_t refs[1] = {{0, 0}};
+  static kxCPlaceLayerGroup group;
+  static kxPlaceDbSource_t source;
+  static kxPlaceDatabaseSetup_t places;
+  group.dbIndex = 0;
+  group.placeTable = 0;
+  group.layerId = 103;
+  group.collationKind = kxCCollation::kNoCase;
+  places.names = dir + "placetexts";
+  places.layers = refs;
+  places.layerCount = 1;
+  places.descriptors = &group;
+  places.descriptorCount = 1;
+  places.sources = &source;
+  places.layerTables = {-1, -1, -1, 0, -1};  // layer 3 (the towns) reads table 0
+
+  // Layer 3: the towns; layer 4: the place text naming row 0 of layer 103
+  // in a box round (10.6, 50.6), centred (0x10: anchor 0, step 1).
+  constexpr double kLon = 10.6, kLat = 50.6, kHalf = 0.03;
+  Extra extra;
+  const int32_t tx = Unit(kLon, kWest), ty = Unit(kLat, kSouth);
+  extra.layers.push_back({103, 11, {{{tx, ty, tx, ty}, {}}}, "towns town3"});
+  const int32_t box[4] = {Unit(kLon - kHalf, kWest), Unit(kLat - kHalf, kSouth),
+                          Unit(kLon + kHalf, kWest), Unit(kLat + kHalf, kSouth)};
+  extra.layers.push_back(
+      {105, 15, {{{box[0], box[1], box[2], box[3]}, PlaceTextBody(0x10, 0, 103)}}, "texts town4"});
+  WriteAndLoad(false, extra);
+
+  // A frame of a new map view centred on the text: its pixels and the
+  // place text object the engine view made.
+  struct Frame {
+    std::vector<uint16_t> pixels;
+    kxRenderObject_t text;
+    kxLabelRect_t screen{};  // the record's box on the screen
+  };
+  auto draw = [&] {
+    Frame f;
+    kxCMapSetViewSource viewSource(set);
+    const std::unique_ptr<kxCMapView> made = ViewAt(&viewSource, kLat, kLon);
+    kxCMapViewImpl* v = made->impl();
+    EXPECT_TRUE(viewSource.Last()->Render().HasOwnPreparation());
+    kxMapPaletteReset(nullptr, v->Renderer()->Canvas());
+    int16_t offset[2];
+    const kxImage_t* image = v->Draw(offset, 1);
+    if (image == nullptr) {
+      ADD_FAILURE() << "no frame";
+      return f;
+    }
+    f.pixels.assign(image->pixels, image->pixels + kW * kH);
+    if (kxIRenderLayer* texts = viewSource.Last()->Render().Layer(4))
+      if (!texts->Objects().empty()) f.text = texts->Objects().front();
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    v->MapToScreen(kLon - kHalf, kLat + kHalf, &x0, &y0);
+    v->MapToScreen(kLon + kHalf, kLat - kHalf, &x1, &y1);
+    f.screen = {x0, y0, x1, y1};
+    return f;
+  };
+
+  const Frame bare = draw();
+  kxInstallPlaceDatabases(&places);
+  const Frame named = draw();
+
+  EXPECT_EQ(15, named.text.objectClass);
+  EXPECT_EQ("AAA", named.text.name);
+  EXPECT_TRUE(named.text.hasTextBox);
+  EXPECT_EQ(0x10, named.text.textCode);
+  const kxLabelRect_t& s = named.screen;
+  ASSERT_TRUE(s.left > 0 && s.top > 0 && s.right < kW && s.bottom < kH) << "the box on screen";
+  EXPECT_NEAR(s.left, named.text.textBox.left, 1);
+  EXPECT_NEAR(s.top, named.text.textBox.top, 1);
+  EXPECT_NEAR(s.right, named.text.textBox.right, 1);
+  EXPECT_NEAR(s.bottom, named.text.textBox.bottom, 1);
+  EXPECT_EQ(15, bare.text.objectClass);
+  EXPECT_EQ("", bare.text.name) << "no place tables, no name";
+
+  // The text is what the two frames differ by: all of it inside the box,
+  // about the middle.
+  ASSERT_EQ(bare.pixels.size(), named.pixels.size());
+  int32_t count = 0, xmin = kW, xmax = -1, ymin = kH, ymax = -1;
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x) {
+      if (bare.pixels[y * kW + x] == named.pixels[y * kW + x]) continue;
+      ++count;
+      xmin = std::min(xmin, x), xmax = std::max(xmax, x);
+      ymin = std::min(ymin, y), ymax = std::max(ymax, y);
+    }
+  EXPECT_LT(0, count) << "the name is drawn";
+  SCOPED_TRACE(testing::Message() << "text " << xmin << "," << ymin << "-" << xmax << "," << ymax
+                                  << " box " << s.left << "," << s.top << "-" << s.right << ","
+                                  << s.bottom);
+  EXPECT_LE(s.left, xmin);
+  EXPECT_GE(s.right, xmax);
+  EXPECT_LE(s.top, ymin);
+  EXPECT_GE(s.bottom, ymax);
+  const int32_t cx = (s.left + s.right) / 2, cy = (s.top + s.bottom) / 2;
+  EXPECT_NEAR(cx, (xmin + xmax) / 2, 12);
+  EXPECT_NEAR(cy, (ymin + ymax) / 2, 12);
+
+  // The engine's own query, without a preparation, reads the map set's
+  // layers: a handle's place tables name the text.
+  ASSERT_NE(nullptr, set->CreateHandle(0));
+  kxCMapSetRenderEngine engine(set);
+  ASSERT_TRUE(engine.SetView(kW, kH, kLon, kLat, 2000.0));
+  ASSERT_EQ(0, engine.QueryLayers({0, 0, kW, kH}, 1, nullptr));
+  kxIRenderLayer* texts = engine.Layer(4);
+  ASSERT_NE(nullptr, texts);
+  ASSERT_EQ(1u, texts->Objects().size());
+  EXPECT_EQ("AAA", texts->Objects()[0].name);
+  EXPECT_EQ(15, texts->Objects()[0].objectClass);
+
+  for (int i = 0; i < 3; ++i) kxSetFontData(i, saved[i]);
   kxClipBuffersDestroy();
 }
 

@@ -225,6 +225,32 @@ TEST(MapRendererPixels, EmptyMapIsUniformBackground) {
   for (uint16_t v : p.px) ASSERT_EQ(background, v);
 }
 
+// Both boxes of a full pass, the background and a tilted view's sky band,
+// are filled with a one-pixel outline on every side, not only at the bottom.
+TEST(MapRendererPixels, BackgroundAndSkyBandHaveAnOutlineOnEverySide) {
+  PixelRig p;
+  ASSERT_TRUE(kxMapPaletteSet(263, 0xF800));
+  ASSERT_TRUE(kxMapPaletteSet(333, 0x001F));
+  ASSERT_TRUE(kxMapPaletteSet(334, 0x07E0));
+  p.rig.renderer.DrawPass(true, true, 1, 0, 0);
+  const uint16_t fill = static_cast<uint16_t>(kxMapPaletteGet(262)), rim = 0xF800;
+  EXPECT_EQ(fill, p.At(kW / 2, kH / 2));
+  for (const auto& [x, y] : std::vector<std::pair<int32_t, int32_t>>{
+           {0, kH / 2}, {kW - 1, kH / 2}, {kW / 2, 0}, {kW / 2, kH - 1}})
+    EXPECT_EQ(rim, p.At(x, y)) << x << "," << y;
+
+  p.rig.renderer.SetTilt(0.9f);
+  const int32_t horizon = p.rig.renderer.Perspective()->HorizonRow();
+  ASSERT_GT(horizon, 2);
+  p.rig.renderer.DrawPass(true, true, 1, 0, 0);
+  const int32_t band = horizon + 3, mid = band / 2;
+  EXPECT_EQ(0x001F, p.At(kW / 2, mid));
+  for (const auto& [x, y] : std::vector<std::pair<int32_t, int32_t>>{
+           {0, mid}, {kW - 1, mid}, {kW / 2, 0}, {kW / 2, band}})
+    EXPECT_EQ(0x07E0, p.At(x, y)) << x << "," << y;
+  kxMapPaletteReset(nullptr, p.canvas.get());
+}
+
 TEST(MapRendererPixels, RoadPixelsHugTheSegmentAndAnOverlayIconLiesOnTop) {
   PixelRig p;
   const kxPoint_t a{-60, 20}, b{300, 130};  // runs off both sides

@@ -59,7 +59,7 @@ void kxSetMeasurementFormatter(kxMeasurementFormatter formatter) {
 // ---- record stream --------------------------------------------------------
 
 bool kxCRecordStream::Bind(DbTask* task, int32_t database, int32_t file, int32_t recordType,
-                           int32_t fastWord) {
+                           const uint8_t* fastEntry, int32_t fastWord) {
   m_task = task;
   m_database = database;
   m_file = file;
@@ -68,9 +68,10 @@ bool kxCRecordStream::Bind(DbTask* task, int32_t database, int32_t file, int32_t
   m_records = 0;
   m_ready = false;
   if (!task || database < 0 || file < 0 || recordType < DB_RECORD_BASE) return false;
-  (void)fastWord;
   DbAddress last = 0;
-  if (d_reclast(recordType, task, database) == 0 && d_crget(&last, task, database) == 0) {
+  if (fastEntry && fastWord >= 0 && fastWord < 3) {
+    m_records = ce::get_le32(fastEntry + 4 * fastWord) & 0xFFFFFFu;
+  } else if (d_reclast(recordType, task, database) == 0 && d_crget(&last, task, database) == 0) {
     m_records = last & 0xFFFFFFu;
   }
   m_ready = true;
@@ -134,18 +135,20 @@ bool AddFieldsDiversity::Bind(DbTask* task, int32_t database, int32_t valueFile,
   m_textType = textType;
   m_tableFile = tableFile;
   m_tableType = tableType;
-  m_values.Bind(task, database, valueFile, valueType, 2);
-  m_texts.Bind(task, database, textFile, textType, 1);
-  m_tableReady = LoadTypes();
+  // One fast cache entry serves the two streams and the type table.
+  const uint8_t* entry = kxFastCacheTake(kxFastDbRecordSize);
+  m_values.Bind(task, database, valueFile, valueType, entry, 2);
+  m_texts.Bind(task, database, textFile, textType, entry, 1);
+  m_tableReady = LoadTypes(entry);
   return IsReady();
 }
 
-bool AddFieldsDiversity::LoadTypes() {
+bool AddFieldsDiversity::LoadTypes(const uint8_t* entry) {
   m_types.clear();
-  const uint8_t* entry = kxFastCacheTake(kxFastDbRecordSize);
   if (entry) {
     uint32_t count = ce::get_le32(entry);
     if (count > 255) return false;
+    if (count == 0) return true;
     if (entry[12] == 0xFF && count * 6 + 13 < kxFastDbRecordSize) {
       for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* p = entry + 13 + 6 * i;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "kx/core/allocseam.h"
@@ -19,6 +20,7 @@ namespace {
 
 std::mutex g_lock;
 kxPlaceDatabaseSetup_t g_setup;
+bool g_setupInstalled = false;
 // The live parts with an open database, the clone sources of new handles.
 std::vector<kxCPlaceHandlePart*> g_live;
 
@@ -225,6 +227,20 @@ bool kxCPlaceHandlePart::RegistryOf(kxCFeature* feature, ExternalDBase** databas
   return true;
 }
 
+std::unique_ptr<kxCPlaceHandlePart> kxCPlaceHandlePart::ForLayers(kxCLayerTable* table) {
+  kxPlaceDatabaseSetup_t setup;
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (!g_setupInstalled) return nullptr;
+    setup = g_setup;
+  }
+  if (table == nullptr) return nullptr;
+  std::unique_ptr<kxCPlaceHandlePart> part(new (std::nothrow) kxCPlaceHandlePart(setup));
+  if (part == nullptr || part->Database() == nullptr) return nullptr;
+  part->NameObjectsFrom(table, setup.databaseMaps);
+  return part;
+}
+
 kxCPlaceHandlePart* kxCPlaceHandlePart::Of(kxCDbHandle* handle) {
   return handle ? dynamic_cast<kxCPlaceHandlePart*>(handle->Part()) : nullptr;
 }
@@ -233,6 +249,7 @@ void kxInstallPlaceDatabases(const kxPlaceDatabaseSetup_t* setup) {
   {
     std::lock_guard<std::mutex> hold(g_lock);
     g_setup = setup ? *setup : kxPlaceDatabaseSetup_t();
+    g_setupInstalled = setup != nullptr;
   }
   kxCDbHandle::InstallPartMaker(setup ? MakePart : nullptr);
   kxCFeature::InstallPlaceCollationLookup(setup ? &kxCPlaceHandlePart::CollationOf : nullptr);

@@ -11,10 +11,15 @@
 
 #include "ce/bytes.h"
 #include "dbwriter/placedb_writer.h"
+#include "kx/enginefile.h"
+#include "kx/filehooks.h"
+#include "kx/fileservice.h"
+#include "kx/layers/fastcache.h"
 #include "kx/mapconfig/valuelists.h"
 #include "kx/places/externaldb.h"
 #include "kx/places/placename.h"
 #include "kxtest/casefolder.h"
+#include "kxtest/mapfiles.h"
 
 namespace {
 
@@ -441,6 +446,53 @@ TEST(ExternalDBase, AttributeTextsWithUnitsAndSpecialValues) {
   EXPECT_STREQ(text, "Unknown");
   ASSERT_TRUE(a->GetAttributeText(db.straddle, 2, text, sizeof text));
   EXPECT_STREQ(text, "");  // no attribute of that class
+}
+
+// With the map's fast cache selected the attribute group takes one entry
+// (behind the place layer's and the zip table's): its words give the type
+// count, the text stream's and the value stream's record counts.
+TEST(ExternalDBase, TheFastCacheEntryCountsTheAttributeStreamsAndTypes) {
+  static kxFileHooks_t hooks{};
+  kxGetEngineFileHooks(&hooks);
+  kxCEngineFile::InstallHooks(&hooks);
+  ASSERT_TRUE(kxSetFileHooks(&hooks));
+  std::string dir = TempDir();
+  const Db db = WriteDatabase(dir, "places");
+  auto entry = [](uint32_t w0, uint32_t w1, uint32_t w2) {
+    std::vector<uint8_t> e;
+    for (uint32_t w : {w0, w1, w2}) ce::append_le32(e, w);
+    e.resize(kxFastDbRecordSize, 0);  // byte 12 is 0: types from the database
+    return e;
+  };
+  struct Case {
+    const char* what;
+    uint32_t types, texts, values;
+    bool straddleReads;
+    int32_t firstType;
+  } cases[] = {
+      {"the cache's counts match", 8, 1000, 1000, true, kEnum3},
+      {"one value record: the value running on is not read", 8, 1000, 1, false, kEnum3},
+      {"no types cached: none, and ready", 0, 1000, 1000, false, -1},
+  };
+  for (const Case& c : cases) {
+    kxtest::DeviceRoot root;
+    std::vector<uint8_t> cache = entry(4, 0, 0);  // the cities
+    for (const std::vector<uint8_t>& e : {entry(3, 0, 0), entry(c.types, c.texts, c.values)})
+      cache.insert(cache.end(), e.begin(), e.end());
+    root.Write("\\maps\\fast_db.dta", cache);
+    FastCaches fc;
+    ASSERT_TRUE(fc.Load("\\maps\\", {}));
+    fc.Lock();
+    fc.Select(0, kxFastDatabases);
+    Fixture f(db);
+    fc.Select(0xFFFF, kxFastDatabases);
+    fc.Unlock();
+    ASSERT_TRUE(f.edb->IsValidate()) << c.what;
+    AddFieldsDiversity* a = f.edb->GetAddFields(0);
+    ASSERT_TRUE(a->IsReady()) << c.what;
+    EXPECT_EQ(a->GetTypeCode(0), c.firstType) << c.what;
+    EXPECT_EQ(a->ReadAttributes(db.straddle), c.straddleReads) << c.what;
+  }
 }
 
 // A packed data block (class 15) becomes the item's data object and no

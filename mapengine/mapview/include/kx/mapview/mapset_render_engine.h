@@ -32,6 +32,9 @@ class kxIViewTerrain;
 class kxCLayerRegistry;
 class kxCRegistryDrawLayers;
 class kxICategorySource;
+class kxCFeature;
+struct kxObjectRef;
+struct kxCRecordDecoder;
 
 class kxCMapSetRenderEngine final : public kxIRenderEngine {
  public:
@@ -166,6 +169,11 @@ class kxCMapSetRenderEngine final : public kxIRenderEngine {
   // icon and its name.
   void SetPointOfInterest(uint16_t map, uint8_t category, uint8_t subcategory, const char* name,
                           kxRenderObject_t* o) const;
+  // A place text (class 15) of a type 15 record: its box on the screen,
+  // its anchor code and, when `named`, the name of the place entry it
+  // refers to, read through a feature over `layers`.
+  void SetPlaceText(kxCLayerTable* layers, const kxObjectRef& ref, const kxCRecordDecoder* d,
+                    bool named, kxRenderObject_t* o);
   // The own preparation's view follows the engine's.
   void FollowView();
   void UpdatePickLayers();
@@ -188,6 +196,8 @@ class kxCMapSetRenderEngine final : public kxIRenderEngine {
   std::unique_ptr<Own> m_pOwn;
   std::unique_ptr<kxCSourceContours> m_pSourceContours;
   std::unique_ptr<kxCHolderAttributes> m_pAttributes;
+  // Names the place texts of one query; made over the layer table it reads.
+  std::unique_ptr<kxCFeature> m_pPlaceFeature;
   // Linked into the map set's listeners while the own preparation lives.
   class UnloadListener final : public kxCMapSetListener {
    public:

@@ -17,7 +17,10 @@
 class kxCRecordStream {
  public:
   static constexpr uint32_t kRecordBytes = 248;
-  bool Bind(DbTask* task, int32_t database, int32_t file, int32_t recordType, int32_t fastWord);
+  // The record count comes from word fastWord of the database's fast cache
+  // entry when there is one, else from the database.
+  bool Bind(DbTask* task, int32_t database, int32_t file, int32_t recordType,
+            const uint8_t* fastEntry, int32_t fastWord);
   bool IsReady() const { return m_ready; }
   // Reads up to count bytes from *position (advanced), stopping after a
   // byte equal to terminator (-1: none). False when a record cannot be read.
@@ -97,7 +100,7 @@ class AddFieldsDiversity {
   bool ReadRangeAttributes(uint32_t position, std::vector<kxRangeAttribute>* out);
 
  private:
-  bool LoadTypes();
+  bool LoadTypes(const uint8_t* entry);
   bool EnsureType(uint8_t index);
   // Reads one attribute's value at *position into item; false when it does
   // not decode (the item's text stays empty).

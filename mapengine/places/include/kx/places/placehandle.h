@@ -77,6 +77,11 @@ class kxCPlaceHandlePart : public kxCDbHandlePart {
   // thread's handle; false when there is neither.
   static bool RegistryOf(kxCFeature* feature, ExternalDBase** database,
                          std::vector<int16_t>* layerTables);
+  // A part of the installed place databases over a layer table that is
+  // no handle's (a map view's own copy of the tables), for the one thread
+  // that reads that table: features over it find their place tables here.
+  // Null without installed databases or when they do not open.
+  static std::unique_ptr<kxCPlaceHandlePart> ForLayers(kxCLayerTable* table);
 
  private:
   kxCLayerTable* m_pLayerTable = nullptr;  // the handle's, named by NameObjectsFrom
