@@ -153,6 +153,17 @@ void ovnCUDSRecord::PutRecordToBindingCache(int32_t refId, ovnCUDSRecord* owner)
   ovnCUDSContext* context = PeekContext();
   if (!context) return;
   const uint32_t rdState = context->GetRdState(owner->GetObjectType());
+  // Each entry holds its record: had the owner cached this record too (a
+  // child found from it and then bound to it), the two would keep each
+  // other, their tables and their store alive for good.
+  if (owner->m_pBindingCache) {
+    for (int32_t k = 0; k < owner->m_pBindingCache->GetCount(); ++k) {
+      auto& e = owner->m_pBindingCache->At(k);
+      if (e.value.record.get() != this) continue;
+      e.removed = true;
+      e.value.record.Release();
+    }
+  }
   int32_t i = m_pBindingCache->Find(refId, 0);
   // A forgotten place is reused, so a record object that a rowset recycles
   // does not grow its cache on every reuse.

@@ -714,6 +714,37 @@ TEST_F(Store, OwnerCacheIsUsedUntilOwnerTableChanges) {
   EXPECT_EQ(UDS_E_DBREFERENCE, wp->EnumBoundRecords(kRefPos, nullptr, rs.Receive(), ovnbrfOwner));
 }
 
+TEST_F(Store, AChildFoundFromItsOwnerAndBoundToItDoesNotKeepThePairAlive) {
+  int32_t oid = 0;
+  {
+    ovnCUDSRecordPtr wp = New(kWaypoint);
+    ASSERT_EQ(0, wp->Write());
+    ovnCUDSRecordPtr pos = New(kPosition);
+    ASSERT_EQ(0, wp->BindRecord(pos, kRefPos, false));
+    ASSERT_EQ(0, pos->Write());
+    oid = wp->GetOID();
+  }
+  // The owner read back looks its child up (and caches it), then binds it
+  // again, so the child caches its owner: a synchronisation does this.
+  ovnCUDSRecordPtr wp;
+  ASSERT_EQ(0, ovnReadObjectByOID(db.get(), oid, kWaypoint, wp.Receive()));
+  ovnCUDSRecordPtr child;
+  ASSERT_EQ(0, wp->GetFirstBoundRecord(kRefPos, child.Receive(), ovnbrfChildren));
+  ASSERT_TRUE(child);
+  const uint32_t childRefs = child->GetRefCount();
+  const uint32_t ownerRefs = wp->GetRefCount();
+  ASSERT_EQ(0, wp->BindRecord(child, kRefPos, false));
+  // Each holding the other, neither would ever be freed.
+  EXPECT_EQ(childRefs - 1, child->GetRefCount()) << "the owner's cache lets go of its child";
+  EXPECT_EQ(ownerRefs + 1, wp->GetRefCount()) << "the child caches its owner";
+  ovnCUDSRecordPtr owner;
+  ASSERT_EQ(0, child->GetFirstBoundRecord(kRefPos, owner.Receive(), 0));
+  EXPECT_EQ(wp.get(), owner.get());
+  ovnCUDSRecordPtr again;
+  ASSERT_EQ(0, wp->GetFirstBoundRecord(kRefPos, again.Receive(), ovnbrfChildren));
+  EXPECT_EQ(child->GetOID(), again->GetOID()) << "the child is still found from its owner";
+}
+
 TEST_F(Store, RecycledRecordReusesForgottenCachePlaces) {
   ovnCUDSRecordPtr wp = New(kWaypoint);
   ASSERT_EQ(0, wp->Write());
