@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "appcontrols/brenloalarms.h"
 #include "brenlo/appsingletons.h"
@@ -96,6 +97,12 @@ bool HasFix() {
 
 int32_t CoordCode() { return CUnitSettings::Instance()->coordinateFormat & 0xFFFF; }
 bool LatLongFormat() { return CoordCode() <= 2; }
+// These grids are read northing first: their two texts trade places
+// on the page and are traded back before an entry is parsed.
+bool NorthingFirst() {
+  const int32_t c = CoordCode();
+  return (c >= 640 && c <= 645) || (c >= 768 && c <= 770);
+}
 bool ZoneFormat() {
   const int32_t c = CoordCode();
   return (c >= 1152 && c <= 1294) || (c >= 256 && c <= 386);
@@ -344,6 +351,22 @@ bool CItemInfoPage::ArrangeButtons(WORD go, WORD save) {
   };
   if (m_mode == kExistingItem) {
     drop(b);
+    ShowProfileIcon(go, this);
+    // The page's own GO row shows the profile's picture, focused or not,
+    // in place of the word: the caption beside it reads "GO".
+    uint16_t normal = 0, focused = 0;
+    ProfileIconFaces(&normal, &focused);
+    const PegBitmap* picture = PegGetBitmap(normal);
+    if (auto* t = dynamic_cast<CIconText*>(a); t && picture) {
+      const PegRect& r = t->Rect();
+      const SHORT left = static_cast<SHORT>(r.left + (r.Width() - picture->width) / 2);
+      const SHORT top = static_cast<SHORT>(r.top + (r.Height() - picture->height) / 2);
+      t->Resize({left, top, static_cast<SHORT>(left + picture->width - 1),
+                 static_cast<SHORT>(top + picture->height - 1)});
+      t->SetBitmap(0, normal);
+      t->SetBitmap(1, focused);
+      t->DataSet(u"");
+    }
   } else {
     drop(a);
     drop(Find(kGoCaption, true));
@@ -410,6 +433,7 @@ void CItemInfoPage::SetText(WORD child, const std::u16string& text) {
 void CItemInfoPage::Refresh() {
   WCHAR first[kCoordTextChars] = {}, second[kCoordTextChars] = {};
   const bool formatted = FormatPositionForEntry(m_latitude, m_longitude, first, second);
+  if (NorthingFirst()) std::swap(first, second);
   SetText(kFirstCoord, first);
   SetText(kSecondCoord, second);
   // A position the format cannot give shows its text in the small font.
@@ -419,19 +443,23 @@ void CItemInfoPage::Refresh() {
   ShowZoneCaption(first);
   // The number alone: the field's picture names the unit.
   SetText(kElevation, ce::format(u"%.0f", m_elevation * HeightFactor()));
-  // The name as much as fits with room to spare.
-  if (PegThing* field = Find(kName, true)) {
+  // The name as much as fits with room to spare, measured in the row's
+  // own font (font id 0 names no font, so it measured nothing).
+  if (auto* field = dynamic_cast<PegPrompt*>(Find(kName, true))) {
     const int room = field->Rect().Width() - 10;
-    const WORD font = 0;
-    std::u16string shown = m_name;
-    if (GetTextWidthByFontId(m_name.c_str(), font) >= room) {
-      shown = u"...";
-      for (size_t n = m_name.size(); n > 0; --n) {
-        const std::u16string cut = m_name.substr(0, n) + u"...";
-        if (GetTextWidthByFontId(cut.c_str(), font) < room) {
-          shown = cut;
-          break;
-        }
+    PegScreen* screen = PegThing::Screen();
+    const PegFont* font = field->Font() ? field->Font() : PegDefaultFont();
+    auto width = [&](const std::u16string& t) {
+      return screen ? screen->TextWidth(reinterpret_cast<const WCHAR*>(t.c_str()), font) : 0;
+    };
+    // Each start is measured with the dots, the whole name too, so a name
+    // that just fits alone still leaves the room the dots would take.
+    std::u16string shown = m_name.empty() ? u"" : u"...";
+    for (size_t n = m_name.size(); n > 0; --n) {
+      const std::u16string start = m_name.substr(0, n);
+      if (width(start + u"...") < room) {
+        shown = n == m_name.size() ? start : start + u"...";
+        break;
       }
     }
     SetText(kName, shown);
@@ -699,10 +727,9 @@ bool CItemInfoPage::ApplyEntry() {
     }
     case kFirstCoordEntry:
     case kSecondCoordEntry: {
-      const std::u16string a =
-          step == kFirstCoordEntry ? text : PromptText(Find(kFirstCoord, true));
-      const std::u16string b =
-          step == kSecondCoordEntry ? text : PromptText(Find(kSecondCoord, true));
+      std::u16string a = step == kFirstCoordEntry ? text : PromptText(Find(kFirstCoord, true));
+      std::u16string b = step == kSecondCoordEntry ? text : PromptText(Find(kSecondCoord, true));
+      if (NorthingFirst()) std::swap(a, b);
       const PositionTriple p = ParsePositionEntry(a.c_str(), b.c_str());
       if (p.latitude != 0) m_latitude = p.latitude;
       if (p.longitude != 0) m_longitude = p.longitude;

@@ -1,6 +1,7 @@
 // The values of the item screens' Info page that open a screen of their
 // own: coordinates, elevation, date and symbol, each as a user sets it and
 // then read back from the store; the compass points of the direction.
+#include "coords/datum.h"
 #include "editorfixture.h"
 #include "navcommon/coordtext.h"
 #include "navcommon/dateselection.h"
@@ -213,6 +214,58 @@ TEST_F(ItemEntries, TheFirstCoordinateShowsItsGridZoneByTheUsersFormat) {
       EXPECT_EQ(first.find(u"Invalid"), std::u16string::npos) << "31 N 77 E lies in zone 1A";
       EXPECT_TRUE(Host::Has(host.Drawn(), u"1A"));
     }
+  }
+  CUnitSettings::Instance()->SetDefaults();
+}
+
+// The Swedish and Finnish grids show the northing first; an entry in
+// either field is read back in the grid's own order, so a new northing
+// moves the item north only.
+TEST_F(ItemEntries, NorthingFirstGridsShowTheNorthingFirstAndReadTheEntryBack) {
+  struct Case {
+    int32_t format;
+    int16_t datum;
+    double latitude, longitude;
+  };
+  for (const Case& c :
+       {Case{640, kDatumRt90, 59.33, 18.06}, Case{768, kDatumFinland, 60.17, 24.94}}) {
+    SCOPED_TRACE(c.format);
+    CUnitSettings::Instance()->SetDefaults();
+    CUnitSettings::Instance()->coordinateFormat = c.format;
+    CUnitSettings::Instance()->datum = c.datum;
+    ovnPositionData_t fix{};
+    fix.m_dLatitude = c.latitude;
+    fix.m_dLongitude = c.longitude;
+    fix.m_nFixState = OVN_FIX_STATE_VALID;
+    PositionCache().Store(fix);
+    WCHAR east[kCoordTextChars] = {}, north[kCoordTextChars] = {};
+    ASSERT_TRUE(FormatPositionForEntry(c.latitude, c.longitude, east, north));
+    WCHAR east2[kCoordTextChars] = {}, north2[kCoordTextChars] = {};
+    ASSERT_TRUE(FormatPositionForEntry(c.latitude + 0.01, c.longitude, east2, north2));
+    CAppScreenFlowMap flow(1);
+    AddFactories();
+    Host host(&flow, &AppLayouts());
+    OpenNew(host);
+    auto shown = [](WORD child) {
+      auto* p = dynamic_cast<PegPrompt*>(Editor()->Find(child, true));
+      return p && p->DataGet() ? std::u16string(p->DataGet()) : std::u16string();
+    };
+    std::u16string first, second;
+    screentest::RunOnUi([&] {
+      first = shown(CItemInfoPage::kFirstCoord);
+      second = shown(CItemInfoPage::kSecondCoord);
+    });
+    EXPECT_EQ(first, std::u16string(north));
+    EXPECT_EQ(second, std::u16string(east));
+    Host::Script(TapOn(CItemInfoPage::kFirstCoord));
+    const std::u16string entered = north2;
+    Answer(host, 84, [entered] { GetTextEntryData()->result = entered; });
+    EXPECT_NEAR(Editor()->Latitude(), c.latitude + 0.01, 1e-3);
+    EXPECT_NEAR(Editor()->Longitude(), c.longitude, 1e-3);
+    screentest::RunOnUi([&] { first = shown(CItemInfoPage::kFirstCoord); });
+    EXPECT_EQ(first, std::u16string(north2));
+    TearDown();
+    SetUp();
   }
   CUnitSettings::Instance()->SetDefaults();
 }

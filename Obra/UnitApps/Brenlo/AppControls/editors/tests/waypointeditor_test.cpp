@@ -390,6 +390,107 @@ TEST_F(WaypointEditor, ANewItemShowsSaveAndAStoredOneGo) {
   }
 }
 
+// An opened waypoint's GO shows the active profile's picture, a second one
+// while it has the keys, sized to the picture in the middle of its row.
+TEST_F(WaypointEditor, GoOnAStoredWaypointShowsTheProfilesPicture) {
+  struct Case {
+    int profile;
+    WORD normal, focused;
+  };
+  const Case cases[] = {{0, 97, 98}, {1, 99, 100}, {2, 101, 102}, {4, 97, 98}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.profile);
+    TearDown();
+    SetUp();
+    CProfileSettings::Instance()->SetCurrentIndex(c.profile);
+    CAppScreenFlowMap flow(1);
+    AddFactories();
+    Host host(&flow, &AppLayouts());
+    OpenStored(host, u"Camp");
+    ASSERT_NE(Editor(), nullptr);
+    WORD normal = 0, focused = 0;
+    PegRect at{};
+    std::u16string text = u"?";
+    const PegBitmap* picture = nullptr;
+    screentest::RunOnUi([&] {
+      auto* go = dynamic_cast<CIconText*>(Editor()->Find(kGo, true));
+      if (!go) return;
+      normal = go->Bitmap(0);
+      focused = go->Bitmap(1);
+      at = go->Rect();
+      text = go->DataGet() ? go->DataGet() : u"";
+      picture = PegGetBitmap(c.normal);
+    });
+    Host::Script("idle");
+    EXPECT_EQ(normal, c.normal);
+    EXPECT_EQ(focused, c.focused);
+    EXPECT_EQ(text, u"");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(at.Width(), picture->width);
+    EXPECT_EQ(at.Height(), picture->height);
+    EXPECT_EQ(Focused(), kGo);
+  }
+  CProfileSettings::Instance()->SetCurrentIndex(0);
+}
+
+// The name row keeps room for the dots: a name that would fit only
+// without them is cut, one that fits with them is shown whole.
+TEST_F(WaypointEditor, ANameThatFitsOnlyWithoutTheDotsIsCut) {
+  int room = 0;
+  const PegFont* font = nullptr;
+  {
+    CAppScreenFlowMap flow(1);
+    AddFactories();
+    Host host(&flow, &AppLayouts());
+    OpenStored(host, u"Camp");
+    ASSERT_NE(Editor(), nullptr);
+    screentest::RunOnUi([&] {
+      auto* row = dynamic_cast<PegPrompt*>(Editor()->Find(kNameRow, true));
+      room = row->Rect().Width() - 10;
+      font = row->Font() ? row->Font() : PegDefaultFont();
+    });
+  }
+  auto width = [&font](const std::u16string& t) {
+    return PegThing::Screen()->TextWidth(reinterpret_cast<const WCHAR*>(t.c_str()), font);
+  };
+  ASSERT_GT(width(u"i"), 0) << "the name row's font measures";
+  // Wide letters up to the last that fits with the dots, then narrow ones
+  // while the name alone still fits.
+  std::u16string whole = u"W";
+  while (width(whole + u"W...") < room) whole += u"W";
+  std::u16string tight = whole;
+  while (width(tight + u"i") < room) tight += u"i";
+  ASSERT_GE(width(tight + u"..."), room) << "the dots are wider than one letter";
+  ASSERT_LT(tight.size(), 50u);
+  for (const std::u16string& name : {whole, tight}) {
+    SCOPED_TRACE(name.size());
+    TearDown();
+    SetUp();
+    CAppScreenFlowMap flow(1);
+    AddFactories();
+    Host host(&flow, &AppLayouts());
+    OpenStored(host, name.c_str());
+    ASSERT_NE(Editor(), nullptr);
+    std::u16string text;
+    screentest::RunOnUi([&] {
+      auto* p = dynamic_cast<PegPrompt*>(Editor()->Find(kNameRow, true));
+      if (p && p->DataGet()) text = p->DataGet();
+    });
+    if (name == whole) {
+      EXPECT_EQ(text, whole);
+      continue;
+    }
+    // The longest start that fits with its dots.
+    ASSERT_GT(text.size(), 3u);
+    const std::u16string start = text.substr(0, text.size() - 3);
+    EXPECT_EQ(text.substr(start.size()), u"...");
+    EXPECT_EQ(name.compare(0, start.size(), start), 0);
+    EXPECT_LT(start.size(), name.size());
+    EXPECT_LT(width(text), room);
+    EXPECT_GE(width(name.substr(0, start.size() + 1) + u"..."), room);
+  }
+}
+
 // A tap on the distance from here shows the waypoint on the map until the
 // map is left; the editor is there again.
 TEST_F(WaypointEditor, ATapOnTheDistanceShowsTheWaypointOnTheMap) {

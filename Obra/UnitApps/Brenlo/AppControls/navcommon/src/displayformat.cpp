@@ -245,15 +245,22 @@ bool CenterControlVertically(uint16_t a, uint16_t b, PegThing* parent) {
   return true;
 }
 
+void ProfileIconFaces(uint16_t* normal, uint16_t* focused) {
+  uint16_t n = 97, f = 98;
+  switch (CProfileSettings::Instance()->CurrentIndex()) {
+    case 1: n = 99, f = 100; break;
+    case 2: n = 101, f = 102; break;
+    default: break;
+  }
+  if (normal) *normal = n;
+  if (focused) *focused = f;
+}
+
 void ShowProfileIcon(uint16_t child, PegThing* parent) {
   auto* button = parent ? dynamic_cast<PegBitmapButton*>(parent->Find(child, true)) : nullptr;
   if (!button) return;
-  WORD normal = 97, selected = 98;
-  switch (CProfileSettings::Instance()->CurrentIndex()) {
-    case 1: normal = 99, selected = 100; break;
-    case 2: normal = 101, selected = 102; break;
-    default: break;
-  }
+  WORD normal = 0, selected = 0;
+  ProfileIconFaces(&normal, &selected);
   button->SetFace(PegBitmapButton::kNormal, normal);
   button->SetFace(PegBitmapButton::kPressed, selected);
   button->SetFace(PegBitmapButton::kFocused, selected);

@@ -68,6 +68,8 @@ uint16_t ShowMessageBox(uint16_t layout, uint16_t textChild, const WCHAR* text);
 bool CenterControlVertically(uint16_t a, uint16_t b, PegThing* parent);
 // Gives the child the active profile's icon faces.
 void ShowProfileIcon(uint16_t child, PegThing* parent);
+// The active profile's icon faces: normal and focused.
+void ProfileIconFaces(uint16_t* normal, uint16_t* focused);
 
 // Height and text width in the application font of that index; 0 for an
 // index with no font.
