@@ -353,7 +353,7 @@ bool CItemInfoPage::ArrangeButtons(WORD go, WORD save) {
     drop(b);
     ShowProfileIcon(go, this);
     // The page's own GO row shows the profile's picture, focused or not,
-    // in place of the word: the caption beside it reads "GO".
+    // behind its word.
     uint16_t normal = 0, focused = 0;
     ProfileIconFaces(&normal, &focused);
     const PegBitmap* picture = PegGetBitmap(normal);
@@ -365,7 +365,6 @@ bool CItemInfoPage::ArrangeButtons(WORD go, WORD save) {
                  static_cast<SHORT>(top + picture->height - 1)});
       t->SetBitmap(0, normal);
       t->SetBitmap(1, focused);
-      t->DataSet(u"");
     }
   } else {
     drop(a);

@@ -424,7 +424,7 @@ TEST_F(WaypointEditor, GoOnAStoredWaypointShowsTheProfilesPicture) {
     Host::Script("idle");
     EXPECT_EQ(normal, c.normal);
     EXPECT_EQ(focused, c.focused);
-    EXPECT_EQ(text, u"");
+    EXPECT_EQ(text, u"GO");
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(at.Width(), picture->width);
     EXPECT_EQ(at.Height(), picture->height);
