@@ -27,5 +27,8 @@ void UDSWriteDebugString(const char16_t* format, ...);
 // written as UTF-8. False when the file cannot be opened.
 bool ovnOpenTraceFile(const char* hostPath);
 void ovnCloseTraceFile();
+// Forgets the IN queries cached for a context that is going away, so a
+// context later made at the same address starts with none.
+void ovnDropInQueryCache(const void* context);
 // Cached IN queries, for tests and diagnostics.
 int32_t ovnInQueryCacheCount();

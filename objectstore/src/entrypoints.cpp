@@ -11,11 +11,13 @@
 #include <ce/wstr.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "ovnprovider.h"
 #include "ovnrecord.h"
@@ -144,6 +146,21 @@ void ovnCloseTraceFile() {
   std::lock_guard<std::mutex> hold(t.lock);
   if (t.file) fclose(t.file);
   t.file = nullptr;
+}
+
+void ovnDropInQueryCache(const void* context) {
+  // Moved out first: dropping a query may release objects whose own clean-up
+  // comes back here, and the spin lock is not recursive.
+  std::vector<std::shared_ptr<CacheEntry>> gone;
+  {
+    ovnCSyncHolder hold(Cache().lock, true);
+    auto& entries = Cache().entries;
+    for (auto it = entries.lower_bound(CacheKey{context, INT64_MIN, INT32_MIN});
+         it != entries.end() && it->first.context == context;) {
+      gone.push_back(std::move(it->second));
+      it = entries.erase(it);
+    }
+  }
 }
 
 int32_t ovnInQueryCacheCount() {

@@ -10,6 +10,7 @@
 #include "ovnfieldarray.h"
 #include "ovnquery.h"
 #include "ovnrecord.h"
+#include "ovnudsapi.h"
 #include "ovnudsstatus.h"
 
 namespace {
@@ -335,6 +336,7 @@ ovnCUDSContext::ovnCUDSContext()
 }
 
 ovnCUDSContext::~ovnCUDSContext() {
+  ovnDropInQueryCache(this);
   m_sinks.clear();
   if (m_pLock) {
     m_pLock->~ovnCCritSec();

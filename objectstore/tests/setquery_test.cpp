@@ -121,6 +121,21 @@ TEST_F(SetQuery, IsObjectInCollectionFollowsReferences) {
   EXPECT_EQ(ovnInQueryCacheCount(), before + 3);
 }
 
+// A freed context's address is handed out again by the pool, so its cached
+// queries must go with it; else the next context there finds a stale entry.
+TEST(UDSIsObjectInCollection, AContextThatGoesTakesItsCachedQueriesWithIt) {
+  const int32_t before = ovnInQueryCacheCount();
+  {
+    memstore::Store other;
+    ovnCUDSRecordPtr wp = other.Waypoint(u"West", 4);
+    ovnCUDSRecordPtr pos = other.Position(wp, 12.0);
+    EXPECT_EQ(UDSIsObjectInCollection(pos, kWaypoint, false), 0);
+    EXPECT_EQ(UDSIsObjectInCollection(pos, kWaypoint, true), 0);
+    EXPECT_EQ(ovnInQueryCacheCount(), before + 2);
+  }
+  EXPECT_EQ(ovnInQueryCacheCount(), before);
+}
+
 // Stores on several threads at once share the cache map; each test must see
 // its own answers.
 TEST(UDSIsObjectInCollection, ConcurrentStoresKeepTheirOwnAnswers) {

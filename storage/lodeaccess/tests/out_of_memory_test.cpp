@@ -55,14 +55,19 @@ class OutOfMemoryTest : public VolumeTest {
     VolumeTest::TearDown();
     ce::set_system_dir("");
   }
-  // The engine stand-in's own counters, once a mount has loaded it.
+  // The counters of the stand-in the provider binds here. Loaded by its
+  // name, not looked up: contexts keep their engine for the process, so an
+  // earlier case may still hold another copy of the same name, which a
+  // look-up by name could return.
   template <class R>
   R Standin(const char* name) {
-    HMODULE m = GetModuleHandleW(u"SQLCESE30.DLL");
+    HMODULE m = LoadLibraryW(u"SQLCESE30.DLL");
     EXPECT_NE(m, nullptr);
     auto fn = m ? reinterpret_cast<R (*)()>(GetProcAddress(m, name)) : nullptr;
     EXPECT_NE(fn, nullptr) << name;
-    return fn ? fn() : R{};
+    const R value = fn ? fn() : R{};
+    if (m) FreeLibrary(m);
+    return value;
   }
   CEGUID MountEngine() { return Mount("engine.sdf", kOpenAlways | UDA_MOUNT_ENGINE); }
 };
