@@ -2,6 +2,7 @@
 // renderer: the pixels where the view puts a known line (north of the
 // centre), area and point (south of it) carry their styles' colours; a
 // registered raster map lies under them, turned with the view.
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "kx/draw/drawprep.h"
@@ -168,6 +169,14 @@ class MapSetRender : public ::testing::Test {
   }
   void TearDown() override {
     kxCMapSet::Delete(set);
+    // Files the map set read until it went: those a case named go now.
+    if (!removeAfter.empty()) {
+      const std::filesystem::path p(removeAfter);
+      std::error_code ec;
+      for (const auto& e : std::filesystem::directory_iterator(p.parent_path(), ec))
+        if (e.path().filename().string().rfind(p.filename().string(), 0) == 0)
+          std::filesystem::remove(e.path(), ec);
+    }
     ImageMount::Shutdown();
     kxCPathTable::Clear();
     kxCPlatformServices::Release();
@@ -247,6 +256,7 @@ class MapSetRender : public ::testing::Test {
   kxHeapConfig_t heap{};
   kxtest::DeviceRoot root;
   kxCMapSet* set = nullptr;
+  std::string removeAfter;  // a file name start in the tests' folder
 };
 
 void DefineStyles(kxCStyleTable& table) {
@@ -1253,6 +1263,7 @@ TEST_F(MapSetRender, PlaceTextsAreDrawnInTheirBoxesWithTheNamesOfTheirPlaceEntri
   dbw::PlaceDbWriter writer;
   writer.AddPlaceLayer(towns);
   const std::string dir = ::testing::TempDir();
+  removeAfter = dir + "placetexts";
   ASSERT_TRUE(writer.Write(dir, "placetexts"));
   // Kept beyond the test: the map set's handles read them until it goes.
   static kxPlaceLayerRef_t refs[1] = {{0, 0}};
