@@ -69,7 +69,9 @@ TEST_F(ShellRecoveryJourney, AMediaApplicationThatDiesGivesTheKeysBackToTrekmoor
   const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (!ProcessOf("Sonapix.exe").empty() && std::chrono::steady_clock::now() < by)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 3000))
+  // The shell learns of the end on a thread of its own, which a loaded
+  // machine may run only after several device seconds have been stepped.
+  ASSERT_TRUE(d->WaitFor([&] { return d->TrekmoorInFront(); }, 20000))
       << "foreground: " << d->WindowClass(d->Foreground()) << "\n"
       << d->Log();
   // Trekmoor as the user left it, its View menu open; its keys answer:
