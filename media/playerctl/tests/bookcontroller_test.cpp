@@ -16,11 +16,11 @@ class BookController : public PlayerTest {
   void SetUp() override {
     PlayerTest::SetUp();
     if (!std::filesystem::exists(system_ / "Taleplayer.dll")) GTEST_SKIP() << "needs Taleplayer";
-    BookSpec spec;
-    spec.samples = Tone(8000, 6000, 250.0);
-    spec.sections = {0, 32000, 64000};  // 0, 2 and 4 s at 128 kbit/s
-    WriteFile(Host("SDMMC/Books/book.arb"), Book(spec, &pcm_));
-    WriteFile(Host("SDMMC/Books/other.arb"), Book(spec, nullptr));
+    BookSpec layout;
+    layout.samples = Tone(8000, 6000, 250.0);
+    layout.sections = {0, 32000, 64000};  // 0, 2 and 4 s at 128 kbit/s
+    WriteFile(Host("SDMMC/Books/book.arb"), Book(layout, &pcm_));
+    WriteFile(Host("SDMMC/Books/other.arb"), Book(layout, nullptr));
     lib_.records = {31, 32};
     lib_.paths[31] = Device("SDMMC/Books/book.arb");
     lib_.paths[32] = Device("SDMMC/Books/other.arb");
