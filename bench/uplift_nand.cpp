@@ -3,7 +3,7 @@
 // double over a NAND image of 4096 blocks of 512 bytes: requests of 128
 // blocks, each answer written to a PC file) against the remote API reading
 // a 2 MB device file in the same 64 KB pieces into a PC file, both over the
-// USB cable bridge to farhand_host in one run. Each side runs three times,
+// USB cable bridge to farhand_host in one run. Each side runs seven times,
 // alternately; the counters give the medians in ms and the ratio
 // backup/read (goal: at most 1.5).
 #include <cstdio>
@@ -51,7 +51,7 @@ void BM_UpliftNandBackup(benchmark::State& state) {
   ovnCRemoteAPI* api = world.rapi->Remote();
   std::vector<BYTE> buffer(kChunk * kBlockSize);
   TimePair(
-      state, 3, "backup",
+      state, 7, "backup",
       [&] {
         return Seconds([&] {
           const uplift::NandGeometry g = handler.NandUmount();
