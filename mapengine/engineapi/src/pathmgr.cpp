@@ -53,7 +53,15 @@ double Distance(kxIntPoint_t a, kxIntPoint_t b) {
 
 }  // namespace
 
-kxCDbPathMgr::kxCDbPathMgr(kxCDbInterface* engineInterface) : m_pInterface(engineInterface) {}
+kxCDbPathMgr::kxCDbPathMgr(kxCDbInterface* engineInterface) : m_pInterface(nullptr) {
+  Rebind(engineInterface);
+}
+
+void kxCDbPathMgr::Rebind(kxCDbInterface* engineInterface) {
+  m_pInterface = engineInterface;
+  // The old holder went with the old interface's service set.
+  m_pSegmentQuery = engineInterface ? engineInterface->GetSegmentQuery() : nullptr;
+}
 
 kxCDbPathMgr::~kxCDbPathMgr() {
   if (m_pRoutingTable) SetRoutingCallbacks(m_pRoutingTable, false, m_nRoutingLevel);

@@ -37,6 +37,12 @@ kxCDbService* kxCDbInterface::GetNameService() {
   return m_pServices ? m_pServices->Ensure(kxCDbServices::kNameService) : nullptr;
 }
 
+kxCDbService** kxCDbInterface::GetSegmentQuery() {
+  if (!m_pServices) return nullptr;
+  return m_pServices->GetSegmentQueryHolder(
+      [](kxCDbServices* set) { return set->Ensure(kxCDbServices::kSegmentQuery); });
+}
+
 kxCDbHandlePart* kxCDbInterface::GetPlaceLayerRegistry() const {
   return m_pHandle ? m_pHandle->Part() : nullptr;
 }

@@ -18,6 +18,7 @@
 #include "kx/maps/dbregistry.h"
 #include "kx/network/placetables.h"
 #include "kx/network/routinghooks.h"
+#include "kx/network/segquery.h"
 #include "kx/pathmgr.h"
 #include "kx/routing/planner.h"
 #include "kx/routing/routingstate.h"
@@ -248,6 +249,7 @@ kxCLayerTable* kxHandleLayerTable(kxCDbHandle* handle) {
 void kxInstallRoadServices() {
   kxCDbServices::InstallMaker(kxCDbServices::kSegmentService, &MakeSegments);
   kxCDbServices::InstallMaker(kxCDbServices::kNameService, &MakeNames);
+  kxCDbServices::InstallMaker(kxCDbServices::kSegmentQuery, &kxMakeSegmentQuery);
   kxCDbServices::InstallFileBinder(&BindNetworkFiles);
   kxCDbPathMgr::SetRoutingHooks(&kxInstallRoutingHooks);
   kxSetRoutingStateRelease([](kxCLayerTable* table) { kxInstallRoutingHooks(table, false); });

@@ -8,6 +8,7 @@
 #include "kx/core/mapcoords.h"
 #include "kx/core/metric.h"
 #include "kx/network/matcher.h"
+#include "kx/network/segquery.h"
 #include "kx/routing/planner.h"
 #include "kx/routing/segmenthooks.h"
 
@@ -253,16 +254,15 @@ int32_t kxCDbSegmentService::MatchSegments(const kxLineKey& line, uint16_t roadL
   return matcher.Match(line, roadLevel, out) ? 1 : 0;
 }
 
-int32_t kxCompareSegmentPair(const kxSegID_t& a, const kxSegID_t& b, kxCDbSegmentService* query) {
+int32_t kxCompareSegmentPair(const kxSegID_t& a, const kxSegID_t& b, kxCDbSegmentQuery* query) {
   if (!query || !a.IsValid() || !b.IsValid()) return 0;
   if (kxMapKind(a.MapNumber()) == 1 || kxMapKind(b.MapNumber()) != 1) return 0;
+  // StartPoint and EndPoint drop the end types: positions only.
   const kxPosition_t a0 = a.StartPoint(), a1 = a.EndPoint();
   const kxPosition_t b0 = b.StartPoint(), b1 = b.EndPoint();
   if (!((a0 == b0 && a1 == b1) || (a0 == b1 && a1 == b0))) return 0;
   kxCFixedSegIDList found;
-  if (!query->EnumerateObjectSegments(kxSegLineKey(a), b.NetworkLevel(), &found) ||
-      found.GetCount() != 1)
-    return 0;
+  if (!query->SegmentsAtLevel(a, b.NetworkLevel(), &found) || found.GetCount() != 1) return 0;
   const kxSegID_t& f = *found.GetAt(0);
   if (!b.IsSameSegment(f)) return 0;
   if (b.StartIndex() == f.StartIndex() && b.EndIndex() == f.EndIndex()) return 1;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kx/network/packedseg.h"
+#include "kx/network/segquery.h"
 #include "network_fixture.h"
 
 using namespace nett;
@@ -518,9 +519,11 @@ TEST_F(Grid, SegmentPairsCompareOnlyAcrossAKindOneMap) {
       {"a on the kind-1 map", b, b},
       {"b not on a kind-1 map", a, a},
       {"other end points", a, elsewhere},
-      {"a's only segment is of a's own map", a, b},
+      {"no line layers to search for b's map", a, b},
   };
+  // The grid's records are not in a layer table: the query finds nothing.
+  kxCDbSegmentQuery query(nullptr, nullptr, &service);
   for (const Case& c : cases)
-    EXPECT_EQ(kxCompareSegmentPair(c.first, c.second, &service), 0) << c.legend;
+    EXPECT_EQ(kxCompareSegmentPair(c.first, c.second, &query), 0) << c.legend;
   EXPECT_EQ(kxCompareSegmentPair(a, b, nullptr), 0) << "no segment query";
 }

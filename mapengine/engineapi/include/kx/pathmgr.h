@@ -59,9 +59,13 @@ class kxCDbPathMgr {
   kxCDbPathMgr(const kxCDbPathMgr&) = delete;
   kxCDbPathMgr& operator=(const kxCDbPathMgr&) = delete;
 
-  // Binds to another handle's interface; the path stays.
-  void Rebind(kxCDbInterface* engineInterface) { m_pInterface = engineInterface; }
+  // Binds to another handle's interface (after a map reload) and takes its
+  // segment query holder; the path stays.
+  void Rebind(kxCDbInterface* engineInterface);
   kxCDbInterface* GetInterface() const { return m_pInterface; }
+  // The interface's segment query holder, taken at construction and on
+  // Rebind; null when the interface has none.
+  kxCDbService** GetSegmentQueryHolder() const { return m_pSegmentQuery; }
 
   // -1 when no path is computed.
   int32_t GetElementCount() const { return m_nCount; }
@@ -119,6 +123,7 @@ class kxCDbPathMgr {
 
  private:
   kxCDbInterface* m_pInterface;
+  kxCDbService** m_pSegmentQuery = nullptr;
   kxEndPointBlock_t m_Start;
   kxEndPointBlock_t m_Destination;
   kxCSegIDArray m_Path;

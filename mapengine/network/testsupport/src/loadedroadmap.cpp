@@ -21,17 +21,22 @@ namespace {
 
 constexpr const char* kImage = "\\Maps\\Roads.imi";
 
-// Short-form layer header: id, bounds, scales 1.0, unit bounds, the record
-// type.
-Bytes LayerHeader(int16_t id, uint8_t recordType, const float bounds[4], const kxIntRect_t& units) {
+// Short-form layer header: id, bounds, scales 1.0 and origin 0 (or the
+// transform's when given), unit bounds, the record type.
+Bytes LayerHeader(int16_t id, uint8_t recordType, const float bounds[4], const kxIntRect_t& units,
+                  const kxUnitTransform_t* transform = nullptr) {
   Bytes h(88, 0);
   std::memcpy(h.data(), "MHGO", 4);
   ce::put_le32(&h[4], 1);
   ce::put_le16(&h[8], static_cast<uint16_t>(id));
   for (int i = 0; i < 4; ++i) ce::put_le32(&h[10 + 4 * i], std::bit_cast<uint32_t>(bounds[i]));
   ce::put_le32(&h[28], 1);
-  ce::put_le64(&h[32], std::bit_cast<uint64_t>(1.0));
-  ce::put_le64(&h[40], std::bit_cast<uint64_t>(1.0));
+  ce::put_le64(&h[32], std::bit_cast<uint64_t>(transform ? transform->xScale : 1.0));
+  ce::put_le64(&h[40], std::bit_cast<uint64_t>(transform ? transform->yScale : 1.0));
+  if (transform) {
+    ce::put_le_f32(&h[48], static_cast<float>(transform->xOrigin));
+    ce::put_le_f32(&h[52], static_cast<float>(transform->yOrigin));
+  }
   const int32_t u[4] = {units.xmin, units.ymin, units.xmax, units.ymax};
   for (int i = 0; i < 4; ++i) ce::put_le32(&h[56 + 4 * i], static_cast<uint32_t>(u[i]));
   h[72] = recordType;
@@ -119,43 +124,56 @@ int32_t LoadedRoadMap::Load(NetworkGrid& grid, bool withRecords) {
 }
 
 int32_t LoadedRoadMap::LoadLayers(const std::vector<Layer>& layers, NetPoint low, NetPoint high) {
-  if (!m_pSet) return -1;
-  double west = 0, south = 0, east = 0, north = 0;
-  ToDegrees(low, &west, &south);
-  ToDegrees(high, &east, &north);
-  const float bounds[4] = {static_cast<float>(west), static_cast<float>(east),
-                           static_cast<float>(south), static_cast<float>(north)};
+  return LoadMaps({{layers, low, high}});
+}
 
-  std::vector<ImageMember> members;
-  const int layerCount = static_cast<int>(layers.size());
-  IniSection section{"LAYERS", {{"NUMBER", std::to_string(layerCount)}}};
+int32_t LoadedRoadMap::LoadMaps(const std::vector<MapLayers>& maps) {
+  if (!m_pSet || maps.empty()) return -1;
   m_files.clear();
-  m_sources = std::vector<kxCBlockListSource>(layers.size());
-  for (int i = 0; i < layerCount; ++i) {
-    const std::string base = "road" + std::to_string(i);
-    const kxIntRect_t box = BoxOf(layers[i].records);
-    Bytes file = LayerHeader(static_cast<int16_t>(100 + i), layers[i].type, bounds, box);
-    const Bytes block = PlainBlock(layers[i].records);
-    m_sources[i].entries.push_back(
-        {static_cast<uint32_t>(file.size()), static_cast<uint32_t>(block.size()), box});
-    file.insert(file.end(), block.begin(), block.end());
-    m_files.emplace_back(file);
-    m_sources[i].file = &m_files.back();
-    members.push_back({base + ".lay", file});
-    members.push_back({base + ".clt", Bytes(8, 0)});
-    section.keys.push_back({std::to_string(i), "n" + std::to_string(i) + " " + base});
+  m_sources.clear();
+  size_t total = 0;
+  for (const MapLayers& m : maps) total += m.layers.size();
+  // Table-wide layer numbers: the maps' layers one after the other.
+  m_sources = std::vector<kxCBlockListSource>(total);
+  std::vector<kxMapEntry_t> entries(maps.size());
+  size_t next = 0;
+  for (size_t n = 0; n < maps.size(); ++n) {
+    const MapLayers& map = maps[n];
+    double west = 0, south = 0, east = 0, north = 0;
+    ToDegrees(map.low, &west, &south);
+    ToDegrees(map.high, &east, &north);
+    const float bounds[4] = {static_cast<float>(west), static_cast<float>(east),
+                             static_cast<float>(south), static_cast<float>(north)};
+    std::vector<ImageMember> members;
+    const int layerCount = static_cast<int>(map.layers.size());
+    IniSection section{"LAYERS", {{"NUMBER", std::to_string(layerCount)}}};
+    for (int i = 0; i < layerCount; ++i, ++next) {
+      const std::string base = "road" + std::to_string(i);
+      const kxIntRect_t box = BoxOf(map.layers[i].records);
+      Bytes file = LayerHeader(static_cast<int16_t>(100 + i), map.layers[i].type, bounds, box,
+                               headerTransform ? &m_Context.transform : nullptr);
+      const Bytes block = PlainBlock(map.layers[i].records);
+      m_sources[next].entries.push_back(
+          {static_cast<uint32_t>(file.size()), static_cast<uint32_t>(block.size()), box});
+      file.insert(file.end(), block.begin(), block.end());
+      m_files.emplace_back(file);
+      m_sources[next].file = &m_files.back();
+      members.push_back({base + ".lay", file});
+      members.push_back({base + ".clt", Bytes(8, 0)});
+      section.keys.push_back({std::to_string(i), "n" + std::to_string(i) + " " + base});
+    }
+    char rect[96];
+    std::snprintf(rect, sizeof rect, "%g %g %g %g", west, east, south, north);
+    const std::string ini = BuildIni(
+        {section, {"LIMITRECTANGLE", {{"BOUNDRECT", rect}}}, {"MAP_INFO", {{"BND_BOX", rect}}}});
+    members.push_back({"roads.ini", Bytes(ini.begin(), ini.end())});
+    if (n == 0) members.insert(members.end(), extraMembers.begin(), extraMembers.end());
+    const std::string image = n == 0 ? kImage : "\\Maps\\Roads" + std::to_string(n) + ".imi";
+    m_pRoot->Write(image, BuildMapImage(members));
+    if (ImageMount::Mount(image.c_str()) < 0) return -1;
+    entries[n].Set("roads.ini", "", image.c_str());
   }
-  char rect[96];
-  std::snprintf(rect, sizeof rect, "%g %g %g %g", west, east, south, north);
-  const std::string ini = BuildIni(
-      {section, {"LIMITRECTANGLE", {{"BOUNDRECT", rect}}}, {"MAP_INFO", {{"BND_BOX", rect}}}});
-  members.push_back({"roads.ini", Bytes(ini.begin(), ini.end())});
-  members.insert(members.end(), extraMembers.begin(), extraMembers.end());
-  m_pRoot->Write(kImage, BuildMapImage(members));
-  if (ImageMount::Mount(kImage) < 0) return -1;
-  kxMapEntry_t entry;
-  entry.Set("roads.ini", "", kImage);
-  const int32_t result = m_pSet->Load(&entry, 1);
+  const int32_t result = m_pSet->Load(entries.data(), static_cast<uint16_t>(entries.size()));
   if (kxCLayerTable* table = Table())
     table->indexOps = {&kxCBlockListIndex::Create, &kxCBlockListIndex::IndexValue,
                        m_sources.data()};

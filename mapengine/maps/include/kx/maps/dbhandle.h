@@ -56,6 +56,10 @@ class kxCDbInterface : public kxCDbListNode {
   // maker, a service set or memory.
   kxCDbService* GetSegmentService();
   kxCDbService* GetNameService();
+  // The one-pointer holder of the segment query, both made on first call
+  // (the query by the maker installed for the set's query slot); null
+  // without a maker, a service set or memory.
+  kxCDbService** GetSegmentQuery();
   // The handle's per-handle part (the place layer list), or null.
   class kxCDbHandlePart* GetPlaceLayerRegistry() const;
   virtual kxIRoadNetwork* GetRoadNetwork() { return nullptr; }

@@ -100,8 +100,8 @@ class kxCLoadedRoadContext : public kxIMapContext {
 // The handle's layer table (its context's), or null.
 kxCLayerTable* kxHandleLayerTable(kxCDbHandle* handle);
 
-// Installs the segment and name service makers and the path managers'
-// routing hooks; idempotent.
+// Installs the segment service, name service and segment query makers and
+// the path managers' routing hooks; idempotent.
 void kxInstallRoadServices();
 // The service set's segment service when it is the loaded maps' one (made
 // on first call), else null.

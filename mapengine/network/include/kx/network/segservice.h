@@ -119,12 +119,15 @@ class kxCDbSegmentService : public kxCDbService, public kxIPathSegments {
   kxCDbServices* m_pServices = nullptr;
 };
 
+class kxCDbSegmentQuery;
+
 // Compares a segment `a` of a map that is not of kind 1 with a segment `b`
 // of a kind-1 map: 0 unless both have the same end positions (in the same
-// or the opposite order); then a's line is cut into its segments at b's
-// network level and, when exactly one comes out, 1 when it is b the same
-// way, 2 the opposite way, else 0.
-int32_t kxCompareSegmentPair(const kxSegID_t& a, const kxSegID_t& b, kxCDbSegmentService* query);
+// or the opposite order); then the query gives the segments at b's network
+// level of the levelled maps' lines between a's end points and, when
+// exactly one comes out, the answer is 1 when it is b the same way, 2 the
+// opposite way, else 0.
+int32_t kxCompareSegmentPair(const kxSegID_t& a, const kxSegID_t& b, kxCDbSegmentQuery* query);
 
 // Leading and trailing tab, space and 0xA0 removed in place.
 void kxTrimBlanks(char* text);

@@ -44,10 +44,15 @@ class RoadMapContext : public kxIMapContext {
   const uint16_t* CosTable() const override { return &cosine; }
   uint16_t SpeedCategoryCount() const override { return 8; }
   const uint16_t* SpeedTable() const override { return speeds; }
-  int32_t kind = 1;  // 2: a packed road map
+  int32_t kind = 1;            // 2: a packed road map
+  std::vector<int32_t> kinds;  // per map when several are loaded (else one map of `kind`)
 
-  uint16_t MapCount() const override { return 1; }
-  int32_t MapKind(uint16_t) const override { return kind; }
+  uint16_t MapCount() const override {
+    return kinds.empty() ? 1 : static_cast<uint16_t>(kinds.size());
+  }
+  int32_t MapKind(uint16_t n) const override {
+    return kinds.empty() ? kind : n < kinds.size() ? kinds[n] : 0;
+  }
   uint16_t LevelCount(uint16_t) const override { return 1; }
 };
 
@@ -71,7 +76,17 @@ class LoadedRoadMap {
   // Writes and loads a map of these layers over the given bounds (map
   // units); the map set's Load result.
   int32_t LoadLayers(const std::vector<Layer>& layers, NetPoint low, NetPoint high);
+  // Several maps at once, each in an image of its own (the first one's is
+  // the one LoadLayers writes); the map set's Load result.
+  struct MapLayers {
+    std::vector<Layer> layers;
+    NetPoint low, high;
+  };
+  int32_t LoadMaps(const std::vector<MapLayers>& maps);
 
+  // The layer headers carry the context's transform (so that a selection
+  // by a degree area finds the objects) instead of scales 1.0 from 0.
+  bool headerTransform = false;
   // Further files written into the map's image by the next load.
   std::vector<ImageMember> extraMembers;
 
