@@ -222,12 +222,33 @@ uint32_t kxCNameTree::Depth() const { return DepthOf(m_root); }
 
 // ---- string pool ----
 
+namespace {
+
+// The general heap's pages, for a pool that outlives every engine heap (and
+// the engine's allocator objects).
+class GeneralHeapPages final : public kxCAllocator {
+ public:
+  void* Alloc(uint32_t size) override { return std::malloc(size); }
+  void* Realloc(void* block, uint32_t size) override { return std::realloc(block, size); }
+  int32_t Free(void* block) override {
+    std::free(block);
+    return 0;
+  }
+  int32_t Usage() override { return 0; }
+};
+
+// Constant-initialised: it goes after every pool that may hold its pages.
+constinit GeneralHeapPages g_generalPages;
+
+}  // namespace
+
 const char* kxCStringPool::Intern(const char* text) {
   if (!text) return nullptr;
   if (!m_tree) {
     static const int32_t kAllocators[1] = {kxAllocEngineHeap};
-    const kxPagedArrayDesc desc{sizeof(kxNameNode), 20, 20, 0, true, false, 0, nullptr,
-                                kAllocators,        1};
+    const kxPagedArrayDesc desc{
+        sizeof(kxNameNode), 20, 20, 0, true, false, 0, m_engineHeap ? nullptr : &g_generalPages,
+        kAllocators,        1};
     m_nodes = new (std::nothrow) kxCPagedArray(desc);
     if (!m_nodes) return nullptr;
     m_tree = new (std::nothrow) kxCNameTree(m_nodes);

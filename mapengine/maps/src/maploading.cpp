@@ -209,7 +209,7 @@ int32_t kxCMapSet::LoadMaps(int32_t destroyHandles) {
                               kxCSharedBlockCache(m_sharedRegion.get(), kSharedBlockBytes));
     kxSetSharedBlockCache(m_pSharedBlocks.get());
   }
-  if (m_pPlaceEngine) m_pPlaceEngine->BeginLoad();
+  if (m_pPlaceEngine) m_pPlaceEngine->BeginLoad(this);
   notifyAll(kEventLoading);
   m_context = kxMapSetContext_t{};
   m_context.onUnit = m_bOnUnit ? 1 : 0;

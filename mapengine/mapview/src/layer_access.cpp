@@ -3,7 +3,17 @@
 
 #include <new>
 
+#include "kx/layers/layercursor.h"
+#include "kx/layers/layertable.h"
 #include "kx/places/accessors.h"
+
+kxLayerHeaderSource kxLayerHeadersOf(const kxCLayerTable* table) {
+  if (table == nullptr) return {};
+  return [table](uint16_t layer) -> const kxLayerInfo* {
+    const kxCLayerCursor* c = layer < table->GetCount() ? table->GetLayer(layer) : nullptr;
+    return c != nullptr && !c->InError() ? c->info : nullptr;
+  };
+}
 
 int32_t kxCLayerAccess::Prepare(const int32_t rect[4], int32_t mode, const int32_t* clip) {
   if (m_pList == nullptr || rect == nullptr) return kxStatusNotReady;
@@ -32,7 +42,23 @@ kxLayerDescription_t kxCLayerAccess::GetLayerDescription(uint16_t index) const {
   kxLayerDescription_t d;
   if (m_pCatalog == nullptr || index == 0xFFFF || index >= m_pCatalog->LayerCount()) return d;
   const kxLayerInfo_t& l = m_pCatalog->Layers()[index];
-  const kxLayerInfoRecord_t info = m_pCatalog->GetLayerInfo(index);
+  const kxLayerInfo* header = m_directory ? m_directory(index) : nullptr;
+  kxLayerDirectoryInfo_t directory;
+  if (header != nullptr) {
+    directory.params[0] = header->scaleX;
+    directory.params[1] = header->scaleY;
+    directory.params[2] = header->originX;
+    directory.params[3] = header->originY;
+    directory.bounds[0] = header->xmin;
+    directory.bounds[1] = header->xmax;
+    directory.bounds[2] = header->ymin;
+    directory.bounds[3] = header->ymax;
+    directory.value16 = header->value16;
+    directory.recordType = header->recordType;
+    directory.value32 = header->value32;
+  }
+  const kxLayerInfoRecord_t info =
+      m_pCatalog->GetLayerInfo(index, header != nullptr ? &directory : nullptr);
   for (int i = 0; i < 4; ++i) {
     d.params[i] = info.params[i];
     d.bounds[i] = info.bounds[i];
@@ -48,7 +74,8 @@ kxLayerDescription_t kxCLayerAccess::GetLayerDescription(uint16_t index) const {
     case 15: d.kind = 4; break;
     default: d.kind = 5; break;
   }
-  d.word = l.styleId;
+  d.word = static_cast<int32_t>(static_cast<uint32_t>(info.value16) << 16 | l.styleId);
+  d.value = info.value32;
   return d;
 }
 

@@ -3,7 +3,9 @@
 #include "kx/decoders/linedecoders.h"
 #include "kx/draw/viewcontext.h"
 #include "kx/geometry/geometry.h"
+#include "kx/maps/dbregistry.h"
 #include "kx/maps/featurequery.h"
+#include "kx/maps/mapset.h"
 #include "kx/mapview/layer_access.h"
 #include "kx/raster/tile_cache.h"
 
@@ -376,7 +378,14 @@ void kxCMapViewImpl::SetTerrainShading(int32_t mode) {
 void kxCMapViewImpl::StyleLayersByName(bool mode, kxCMapCatalog* catalog) {
   kxmapview::kxCMapViewContext* context = m_pEngine != nullptr ? m_pEngine->ViewContext() : nullptr;
   const bool terrain = context != nullptr && context->GetTerrainAccess()->HasTerrain();
-  const kxCLayerAccess layers(nullptr, catalog);
+  // The loaded map set's layer directory describes the layers of its own
+  // catalogue.
+  kxCMapSet* set = kxCMapSet::Current();
+  const kxCLayerTable* table = set != nullptr && catalog != nullptr && set->Catalog() == catalog &&
+                                       set->IsLoaded() && set->Registry() != nullptr
+                                   ? set->Registry()->m_pLayerTable
+                                   : nullptr;
+  const kxCLayerAccess layers(nullptr, catalog, kxLayerHeadersOf(table));
   kxStyleLayersByName(*m_pStyles, layers.NamedLayers(), mode, terrain);
   Invalidate();
 }

@@ -168,7 +168,7 @@ void kxCPlaceLayerAccessor::GetCategoryName(char* buffer, uint32_t size, int32_t
   const PlaceCategory* c = m_set ? m_set->GetCategory(category) : nullptr;
   if (!c) return;
   if (subcategory == -1) {
-    std::snprintf(buffer, size, "%s", c->name.c_str());
+    std::snprintf(buffer, size, "%s", c->name);
     return;
   }
   uint8_t rec[192];

@@ -140,6 +140,12 @@ kxCStringPool& kxPlaceRegistries::Pool(int32_t which) {
   return Get().pools[std::clamp<int32_t>(which, kGroupNames, kOtherNames)];
 }
 
+const char* kxPlaceRegistries::Intern(int32_t which, const char* text) {
+  Registries& r = Get();
+  std::lock_guard<std::mutex> hold(r.lock);
+  return Pool(which).Intern(text);
+}
+
 void kxPlaceRegistries::EmptyPools() {
   Registries& r = Get();
   std::lock_guard<std::mutex> hold(r.lock);

@@ -14,6 +14,7 @@
 #include "kx/mapconfig/styles.h"
 #include "kx/maps/dbregistry.h"
 #include "kx/places/externaldb.h"
+#include "kx/places/maprecord.h"
 #include "kx/places/phoneme.h"
 #include "kx/places/placehandle.h"
 #include "kx/places/placelayer.h"
@@ -171,7 +172,8 @@ kxCPlaceEngine* kxCPlaceEngine::Instance() {
   return &engine;
 }
 
-void kxCPlaceEngine::BeginLoad() {
+void kxCPlaceEngine::BeginLoad(kxCMapSet* set) {
+  kxPlaceRegistries::ListenTo(set);
   std::lock_guard<std::mutex> hold(m_lock);
   m_loading.reset();
   m_media.clear();

@@ -9,6 +9,7 @@
 #include "ce/bytes.h"
 #include "kx/layers/fastcache.h"
 #include "kx/places/externaldb.h"
+#include "kx/places/maprecord.h"
 #include "kx/places/placelayer.h"
 #include "kx/places/placetable.h"
 
@@ -22,6 +23,15 @@ constexpr uint32_t kTextBytes = 248;
 // 24 one item per category (address, code, name from byte 5).
 constexpr uint32_t kCacheItemsAt = 24;
 constexpr uint32_t kCacheItemBytes = 40;
+
+// A name field of up to `size` bytes (a full field has no terminator), as
+// the pool's copy; null when out of memory.
+const char* PooledName(int32_t pool, const uint8_t* field, size_t size) {
+  char text[kCacheItemBytes] = {};
+  const size_t n = strnlen(reinterpret_cast<const char*>(field), std::min(size, sizeof text - 1));
+  std::memcpy(text, field, n);
+  return kxPlaceRegistries::Intern(pool, text);
+}
 
 }  // namespace
 
@@ -59,8 +69,12 @@ void PlaceRecordSet::TakeFastCacheBlock() {
     PlaceCategory& c = d.categories[i];
     c.address = ce::get_le32(item);
     c.code = item[4];
-    const char* name = reinterpret_cast<const char*>(item + 5);
-    c.name.assign(name, strnlen(name, kCacheItemBytes - 5));
+    c.name = PooledName(kxPlaceRegistries::kCategoryNames, item + 5, kCacheItemBytes - 5);
+    if (!c.name) {
+      // Out of memory: the categories are read from the database instead.
+      d.categories.clear();
+      return;
+    }
   }
   d.rowCount = ce::get_le32(block + 8);
   d.fromCache = true;
@@ -110,7 +124,8 @@ bool PlaceRecordSet::LoadDefinition() {
       uint8_t r[kLabelBytes] = {};
       if (d_recread(r, sizeof r, task, db) != 0) return false;
       PlaceFieldLabel l;
-      l.text.assign(reinterpret_cast<const char*>(r), strnlen(reinterpret_cast<char*>(r), 25));
+      l.text = PooledName(kxPlaceRegistries::kFieldLabels, r, 25);
+      if (!l.text) return false;
       l.type = r[25];
       out->push_back(static_cast<int32_t>(d.labels.size()));
       d.labels.push_back(l);
@@ -134,8 +149,8 @@ bool PlaceRecordSet::LoadDefinition() {
     c.first = ce::get_le32(r + 4);
     c.last = ce::get_le32(r + 8);
     c.value = ce::get_le32(r + 168);
-    c.name.assign(reinterpret_cast<const char*>(r + 172),
-                  strnlen(reinterpret_cast<const char*>(r + 172), 25));
+    c.name = PooledName(kxPlaceRegistries::kCategoryNames, r + 172, 25);
+    if (!c.name) return false;
     c.code = r[197];
     if (!readLabels(d.sets[1], &c.labels)) return false;
     if (d_crset(&c.address, task, db) != 0) return false;

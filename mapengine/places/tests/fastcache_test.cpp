@@ -134,7 +134,7 @@ TEST_F(PlaceFastCache, RecordSetTakesItsBlockAndTheNextTableTheEntryBehindIt) {
   PlaceRecordSet* set = edb->GetPlaceTable(0)->RecordSet();
   ASSERT_NE(set, nullptr);
   ASSERT_EQ(set->CategoryCount(), 2);
-  EXPECT_EQ(set->GetCategory(0)->name, "Food");
+  EXPECT_STREQ(set->GetCategory(0)->name, "Food");
   EXPECT_EQ(set->GetCategory(1)->code, 1);
   EXPECT_EQ(set->GetCategory(0)->last, 2u) << "the rest from the database";
   EXPECT_EQ(groups[0].CategoryMap().size(), 0u);  // no CAT_DISTRIBUTION

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "kx/heap.h"
 #include "kx/layers/nametree.h"
 #include "kx/maps/layerareas.h"
 #include "kx/maps/mapset.h"
@@ -150,6 +152,28 @@ TEST(PlaceRegistries, PoolsEmptiedAtMapSetTeardown) {
 
   kxPlaceRegistries::ReleaseAll();
   EXPECT_EQ(kxPlaceFieldNames::Find("PHONE"), -1);
+}
+
+// The pools are process-wide: the engine's allocators made and destroyed
+// under them (as a map set that owns its memory does at its end) take none
+// of their storage with them.
+TEST(PlaceRegistries, PooledNamesOutliveTheEnginesAllocators) {
+  kxPlaceRegistries::EmptyPools();
+  ASSERT_EQ(kxGetAllocator(kxAllocEngineHeap), nullptr) << "no map set made them";
+  kxCreateAllocators(nullptr, nullptr);
+  std::vector<const char*> names;
+  for (int i = 0; i < 45; ++i) {  // three node pages
+    const std::string text = "Label " + std::to_string(i);
+    names.push_back(kxPlaceRegistries::Intern(kxPlaceRegistries::kFieldLabels, text.c_str()));
+    ASSERT_NE(names.back(), nullptr);
+  }
+  kxDestroyAllocators();
+  for (int i = 0; i < 45; ++i) {
+    const std::string text = "Label " + std::to_string(i);
+    EXPECT_EQ(kxPlaceRegistries::Intern(kxPlaceRegistries::kFieldLabels, text.c_str()), names[i]);
+  }
+  kxPlaceRegistries::EmptyPools();
+  EXPECT_EQ(kxPlaceRegistries::Pool(kxPlaceRegistries::kFieldLabels).Tree(), nullptr);
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 
 #include "dbwriter/placedb_writer.h"
 #include "kx/places/accessors.h"
+#include "kx/layers/nametree.h"
 #include "kx/places/externaldb.h"
+#include "kx/places/maprecord.h"
 #include "kx/places/recordset.h"
 #include "kxtest/casefolder.h"
 
@@ -82,7 +84,7 @@ TEST(PlaceRecordSet, CategoriesSubcategoriesAndLabels) {
   ASSERT_NE(set, nullptr);
   ASSERT_EQ(set->CategoryCount(), 3);
   const PlaceCategory* food = set->GetCategory(0);
-  EXPECT_EQ(food->name, "Food");
+  EXPECT_STREQ(food->name, "Food");
   EXPECT_EQ(food->code, 3);
   EXPECT_EQ(food->value, 77u);
   ASSERT_EQ(food->subcategories.size(), 2u);
@@ -107,7 +109,7 @@ TEST(PlaceRecordSet, CategoriesSubcategoriesAndLabels) {
   EXPECT_STREQ(t->GetColumnText(0), "CAFE");
   EXPECT_STREQ(t->GetColumnText(1), "555-1");
   EXPECT_STREQ(t->GetColumnText(2), "BEANS CO");
-  EXPECT_STREQ(set->GetLabel(2)->text.c_str(), "Roaster");
+  EXPECT_STREQ(set->GetLabel(2)->text, "Roaster");
   ASSERT_TRUE(t->ReadRow(4, name, &occ, true));
   EXPECT_STREQ(name, "PUMP");
   EXPECT_EQ(t->ColumnCount(), 0);  // Fuel has no labels
@@ -213,6 +215,36 @@ TEST(PlaceRecordSet, CloneSharesTheDefinitionAndOutlivesTheSource) {
   ASSERT_TRUE(clone->GetPlaceTable(0)->ReadRow(2, name, nullptr, true));
   EXPECT_STREQ(name, "DINER");
   EXPECT_STREQ(clone->GetPlaceTable(0)->GetColumnText(1), "555-2");
+}
+
+// Two databases of their own (not clones) with the same category and label
+// names read them as one pooled copy each: the category name pool and the
+// field label pool, apart from each other.
+TEST(PlaceRecordSet, CategoryNamesAndLabelsOfTwoDatabasesShareTheirPooledCopies) {
+  Fixture a(WriteSet(TempDir()));
+  Fixture b(WriteSet(TempDir()));
+  ASSERT_TRUE(a.edb->IsValidate() && b.edb->IsValidate());
+  PlaceRecordSet* first = a.edb->GetPlaceTable(0)->RecordSet();
+  PlaceRecordSet* second = b.edb->GetPlaceTable(0)->RecordSet();
+  ASSERT_NE(first->Definition(), second->Definition());
+  ASSERT_EQ(first->CategoryCount(), 3);
+  ASSERT_EQ(second->CategoryCount(), 3);
+  for (int32_t c = 0; c < 3; ++c)
+    EXPECT_EQ(first->GetCategory(c)->name, second->GetCategory(c)->name) << c;
+  EXPECT_EQ(first->GetCategory(0)->name,
+            kxPlaceRegistries::Intern(kxPlaceRegistries::kCategoryNames, "Food"));
+
+  char name[44];
+  ASSERT_TRUE(a.edb->GetPlaceTable(0)->ReadRow(1, name, nullptr, true));
+  ASSERT_TRUE(b.edb->GetPlaceTable(0)->ReadRow(1, name, nullptr, true));
+  ASSERT_NE(first->GetLabel(2), nullptr);
+  ASSERT_NE(second->GetLabel(2), nullptr);
+  EXPECT_STREQ(first->GetLabel(2)->text, "Roaster");
+  EXPECT_EQ(first->GetLabel(2)->text, second->GetLabel(2)->text);
+  EXPECT_EQ(first->GetLabel(2)->text,
+            kxPlaceRegistries::Intern(kxPlaceRegistries::kFieldLabels, "Roaster"));
+  EXPECT_NE(first->GetLabel(2)->text,
+            kxPlaceRegistries::Intern(kxPlaceRegistries::kCategoryNames, "Roaster"));
 }
 
 // The accessors map a code to the index code - 1, whatever code the

@@ -21,12 +21,15 @@
 #include "kx/mapconfig/styles.h"
 #include "kx/maps/dbhandle.h"
 #include "kx/maps/mapset.h"
+#include "kx/layers/nametree.h"
 #include "kx/places/externaldb.h"
+#include "kx/places/maprecord.h"
 #include "kx/places/placecategories.h"
 #include "kx/places/placeengine.h"
 #include "kx/places/media.h"
 #include "kx/places/phoneme.h"
 #include "kx/places/placehandle.h"
+#include "kx/places/recordset.h"
 #include "kx/platformsvc.h"
 #include "kx/records/cell_index.h"
 #include "kx/search/mapsetsource.h"
@@ -601,6 +604,87 @@ TEST_F(PlaceEngineLoad, CategoryListsOfTheLoadedDatabasesBuildTheCategoryFilter)
   set->Unload(true);
   EXPECT_EQ(lists.SubcategoryCount(1, 3), 3) << "read when made";
   EXPECT_EQ(kxCPlaceCategorySource(static_cast<const ExternalDBase*>(nullptr)).DatabaseCount(), 0);
+}
+
+// The loaded POI database's category names and field labels are the
+// pools' copies. Loading again keeps them; the set's teardown empties the
+// pools, and a new set reads the same names afresh.
+TEST_F(PlaceEngineLoad, CategoryNamesAndLabelsArePooledUntilTheSetsTeardown) {
+  std::vector<kxtest::ImageMember> members;
+  AddStreets({"town", 100, {"BAD"}}, &members);
+  dbw::PlaceRecordSetGroup poi;
+  dbw::PlaceRecordSetGroup::Category food;
+  food.name = "Food";
+  food.code = 1;
+  food.count = 1;
+  food.first = food.last = 1;
+  food.labels = {{"Name", 0}, {"Phone", 1}};
+  food.subcategories = {{1, "Cafe", {}, 0}};
+  poi.categories = {food};
+  poi.rows = {{poi.AddRowTexts("PLACE", {"555-1"}), 1, 0, 1, 1}};
+  dbw::PlaceDbWriter w;
+  w.AddRecordSet(poi);
+  kxtest::AddMembers(&members, w.Files("poisdb"));
+  const double degrees[4] = {10.0, 10.0009, 50.0, 50.0001};
+  kxtest::AddPlainLayer(&members, "pois0", 200, 13, {LineRecord(1000000, 5000000, 0)}, 0, degrees,
+                        kUnit);
+  const std::string ini = kxtest::BuildIni(
+      {{"LAYERS", {{"NUMBER", "1"}, {"0", "p0 pois0"}, {"DB_NAME", "poisdb"}, {"POI_INDEX", "0"}}},
+       {"LIMITRECTANGLE", {{"BOUNDRECT", "9 11 49 51"}}},
+       {"MAP_INFO", {{"BND_BOX", "9 11 49 51"}}}});
+  members.push_back({"pois.ini", Bytes(ini.begin(), ini.end())});
+  Mount(std::move(members), {"town", "pois"});
+  if (HasFatalFailure()) return;
+
+  // The loaded record set's category 0 and the label of its row's field.
+  struct Read {
+    const char* category = nullptr;
+    const char* label = nullptr;
+  };
+  auto read = [&]() {
+    Read r;
+    const auto* places = dynamic_cast<const kxCPlaceDatabases*>(set->Registry()->m_pExternalDbs);
+    const ExternalDBase* databases = places != nullptr ? places->Database() : nullptr;
+    for (uint16_t t = 0; databases != nullptr && t < databases->PlaceTableCount(); ++t) {
+      MainLayRecord* table = databases->GetPlaceTable(t);
+      PlaceRecordSet* records = table != nullptr ? table->RecordSet() : nullptr;
+      if (records == nullptr || records->CategoryCount() == 0) continue;
+      char name[44];
+      if (!table->ReadRow(1, name, nullptr, true) || records->GetLabel(1) == nullptr) continue;
+      r.category = records->GetCategory(0)->name;
+      r.label = records->GetLabel(1)->text;
+    }
+    return r;
+  };
+  const kxCStringPool& categories = kxPlaceRegistries::Pool(kxPlaceRegistries::kCategoryNames);
+  const kxCStringPool& labels = kxPlaceRegistries::Pool(kxPlaceRegistries::kFieldLabels);
+
+  ASSERT_EQ(set->Load(entries, count), kxCMapSet::kLoadOk);
+  const Read first = read();
+  ASSERT_NE(first.category, nullptr);
+  EXPECT_STREQ(first.category, "Food");
+  EXPECT_STREQ(first.label, "Phone");
+  EXPECT_EQ(first.category, kxPlaceRegistries::Intern(kxPlaceRegistries::kCategoryNames, "Food"));
+  EXPECT_EQ(first.label, kxPlaceRegistries::Intern(kxPlaceRegistries::kFieldLabels, "Phone"));
+
+  ASSERT_EQ(set->Load(entries, count), kxCMapSet::kLoadOk);
+  const Read again = read();
+  EXPECT_EQ(again.category, first.category) << "a load again is no teardown";
+  EXPECT_EQ(again.label, first.label);
+
+  kxCMapSet::Delete(set);
+  EXPECT_EQ(categories.Tree(), nullptr) << "emptied at the teardown";
+  EXPECT_EQ(labels.Tree(), nullptr);
+
+  set = kxCMapSet::Create(kxEngineConfig_t{}, nullptr, 0);
+  ASSERT_NE(set, nullptr);
+  set->SetPlaceEngine(kxCPlaceEngine::Instance());
+  ASSERT_EQ(set->Load(entries, count), kxCMapSet::kLoadOk);
+  const Read fresh = read();
+  ASSERT_NE(fresh.category, nullptr);
+  EXPECT_STREQ(fresh.category, "Food");
+  EXPECT_STREQ(fresh.label, "Phone");
+  EXPECT_NE(categories.Tree(), nullptr);
 }
 
 // A map with a multimedia file of its own whose POI file names an icon file

@@ -98,7 +98,8 @@ class kxCNameTree {
 
 class kxCStringPool {
  public:
-  // engineHeap: copies from the engine heap, else from the general heap.
+  // engineHeap: copies and tree nodes from the engine heap, else from the
+  // general heap (a pool that outlives the engine heaps).
   explicit kxCStringPool(bool engineHeap = true) : m_engineHeap(engineHeap) {}
   ~kxCStringPool() { Clear(); }
   kxCStringPool(const kxCStringPool&) = delete;

@@ -76,8 +76,8 @@ class kxCRoutingPostLoadHook : public kxIPostLoadHook {
 // object leaves the registry without it; the load goes on.
 class kxIPlaceEngine : public kxIPlaceEngineSetup {
  public:
-  // A load begins: what the engine gathered for an earlier one goes.
-  virtual void BeginLoad() {}
+  // The set begins a load: what the engine gathered for an earlier one goes.
+  virtual void BeginLoad(kxCMapSet* /*set*/) {}
   // The external place databases of the maps that name one.
   virtual kxIRegistryDatabase* CreateExternalDatabases(const kxExternalDbPlan_t&, kxCMapCatalog&,
                                                        uint8_t* /*scratch*/) {

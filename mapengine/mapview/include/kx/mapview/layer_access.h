@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,24 @@ struct kxLayerDescription_t {
   // 0 point (11), 1 area (12), 2 line (13), 3 point of interest (16),
   // 4 place reference (15), 5 none or other.
   int32_t kind = 5;
-  // Low half: the layer's style word (-1 none); high half: the description's value.
+  // Low half: the layer's style word (-1 none); high half: the directory
+  // header's 16-bit value.
   int32_t word = 0xFFFF;
-  int32_t value = 0;
+  // The directory header's 32-bit value.
+  uint32_t value = 0;
 };
 
 class kxCPlaceLayerList;
+struct kxCLayerTable;
+struct kxLayerInfo;
+
+// The layer directory as the layer access reads it: the header of a layer
+// by its index, null when the layer has none.
+using kxLayerHeaderSource = std::function<const kxLayerInfo*(uint16_t layer)>;
+
+// The headers of a layer table's layers (a layer whose header did not read
+// has none); an empty source for a null table.
+kxLayerHeaderSource kxLayerHeadersOf(const kxCLayerTable* table);
 
 // A place row of a layer, as ReadPlaceName takes it.
 struct kxPlaceRow_t {
@@ -36,8 +49,11 @@ struct kxPlaceRow_t {
 
 class kxCLayerAccess {
  public:
-  kxCLayerAccess(kxCDrawLayerList* list, kxCMapCatalog* catalog)
-      : m_pList(list), m_pCatalog(catalog) {}
+  // directory: the layer headers of the catalogue's layers, which give the
+  // descriptions their parameters, bounds, record type and values; without
+  // one the catalogue's entries alone.
+  kxCLayerAccess(kxCDrawLayerList* list, kxCMapCatalog* catalog, kxLayerHeaderSource directory = {})
+      : m_pList(list), m_pCatalog(catalog), m_directory(std::move(directory)) {}
   virtual ~kxCLayerAccess() = default;
 
   // rect: left, top, right, bottom pixels; clip may be null. 0, or
@@ -70,6 +86,7 @@ class kxCLayerAccess {
  private:
   kxCDrawLayerList* m_pList;
   kxCMapCatalog* m_pCatalog;
+  kxLayerHeaderSource m_directory;
   kxCPlaceLayerList* m_pPlaces = nullptr;
   kxIntRect_t m_clip{};  // kept without a list
   kxCLayerStyle m_Style;

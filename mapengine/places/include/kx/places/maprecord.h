@@ -146,6 +146,9 @@ class kxCMapContextEntries {
 namespace kxPlaceRegistries {
 enum : int32_t { kGroupNames = 0, kFieldLabels = 1, kCategoryNames = 2, kOtherNames = 3 };
 kxCStringPool& Pool(int32_t which);
+// The pool's copy of the text under the registries' lock (readers on
+// several handles' threads share the pools); null when no copy can be made.
+const char* Intern(int32_t which, const char* text);
 // Empties the four string pools.
 void EmptyPools();
 // The pools, the affix list cache, the field name list and the symbol tables.

@@ -58,7 +58,8 @@ class kxCPlaceDatabases final : public kxIRegistryDatabase {
 
 class kxCPlaceEngine final : public kxIPlaceEngine {
  public:
-  void BeginLoad() override;
+  // The pooled names this load reads are emptied at the set's teardown.
+  void BeginLoad(kxCMapSet* set) override;
   // A map's configuration names its multimedia files: they join the map's
   // row of the load's media files when its databases open (a file that does
   // not open leaves itself and the rest out; the map still loads).

@@ -22,8 +22,8 @@ using kxCPlaceLayerGroup = kxGroupInfo_t;
 struct kxOccurrence_t;
 
 struct PlaceFieldLabel {
-  std::string text;
-  uint8_t type = 0;  // 1: rows carry a text for this field
+  const char* text = "";  // the field label pool's copy
+  uint8_t type = 0;       // 1: rows carry a text for this field
 };
 
 struct PlaceSubcategory {
@@ -35,7 +35,7 @@ struct PlaceSubcategory {
 
 struct PlaceCategory {
   uint32_t rowCount = 0, first = 0, last = 0, value = 0;
-  std::string name;
+  const char* name = "";  // the category name pool's copy
   uint8_t code = 255;
   DbAddress address = 0;
   std::vector<PlaceSubcategory> subcategories;
