@@ -158,6 +158,11 @@ std::u16string PromptText(PegThing* t) {
   return s ? std::u16string(s) : std::u16string();
 }
 
+int TextWidthIn(const PegPrompt* field, const std::u16string& text) {
+  PegScreen* screen = PegThing::Screen();
+  return screen != nullptr ? screen->TextWidth(text.c_str(), field->Font()) : 0;
+}
+
 // The elevation in the user's unit, and back.
 double HeightFactor() {
   double speed = 1, distance = 1, height = 1;
@@ -243,17 +248,6 @@ uint16_t CItemInfoPage::Box(uint16_t layout, const WCHAR* text) {
   return answer;
 }
 
-// The width of a caption in the font it is drawn in.
-static int CaptionWidth(const WCHAR* text, const PegFont* font) {
-  int width = 0;
-  for (; text && *text; ++text)
-    if (const PegFont* page = PegFontPageFor(font ? font : PegDefaultFont(), *text)) {
-      const int k = *text - page->first;
-      width += page->offsets[k + 1] - page->offsets[k];
-    }
-  return width;
-}
-
 // The rows both pages have, down to the date.
 constexpr CItemInfoPage::Row kSharedRows[] = {
     {CItemInfoPage::kGoCaption, kTextGo, {0, 0, 86, 40}, true},
@@ -311,16 +305,6 @@ bool CItemInfoPage::BuildChildren(const Row* own, size_t ownCount) {
   auto* two = dynamic_cast<CIconText*>(Find(kSecondCoord, true));
   if (one) one->SetCaptionById(first);
   if (two) two->SetCaptionById(second);
-  // The values start past the wider caption, so neither stands on its
-  // caption and both line up.
-  int captions = 0;
-  for (CIconText* t : {one, two})
-    if (t) {
-      const WORD id = t == one ? first : second;
-      captions = std::max(captions, CaptionWidth(PegLookupString(id), t->Font()));
-    }
-  for (CIconText* t : {one, two})
-    if (t) t->SetTextInset(static_cast<int16_t>(captions + 4));
   return true;
 }
 
@@ -433,13 +417,13 @@ void CItemInfoPage::Refresh() {
   WCHAR first[kCoordTextChars] = {}, second[kCoordTextChars] = {};
   const bool formatted = FormatPositionForEntry(m_latitude, m_longitude, first, second);
   if (NorthingFirst()) std::swap(first, second);
-  SetText(kFirstCoord, first);
-  SetText(kSecondCoord, second);
   // A position the format cannot give shows its text in the small font.
   if (!formatted)
     for (WORD id : {kFirstCoord, kSecondCoord})
       if (auto* p = dynamic_cast<PegPrompt*>(Find(id, true))) p->SetFont(32);
-  ShowZoneCaption(first);
+  const PegPoint at = PlaceCoordinate(kFirstCoord, first, formatted);
+  PlaceCoordinate(kSecondCoord, second, formatted);
+  ShowZoneCaption(first, at);
   // The number alone: the field's picture names the unit.
   SetText(kElevation, ce::format(u"%.0f", m_elevation * HeightFactor()));
   // The name as much as fits with room to spare, measured in the row's
@@ -469,17 +453,31 @@ void CItemInfoPage::Refresh() {
   RefreshOwn();
 }
 
-// Left of the first coordinate's right-aligned text, ten pixels apart.
-void CItemInfoPage::ShowZoneCaption(const std::u16string& first) {
+// A formatted value stands at the field's right end and on its foot; a
+// position the format cannot give is centred. Measured in the field's own
+// font (the default one has no font id).
+PegPoint CItemInfoPage::PlaceCoordinate(WORD child, const std::u16string& text, bool formatted) {
+  SetText(child, text);
+  auto* field = dynamic_cast<CIconText*>(Find(child, true));
+  if (!field) return {0, 0};
+  const PegRect& r = field->Rect();
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  const int width = TextWidthIn(field, text), height = field->Font() ? field->Font()->height : 0;
+  const int x = formatted ? w - width - 4 : (w - width + 1) / 2;
+  const int y = formatted ? h - height + 1 : (h - height + 1) / 2;
+  PlaceFieldText(field, x, y);
+  return {static_cast<SHORT>(x), static_cast<SHORT>(y)};
+}
+
+// Left of the first coordinate's text, ten pixels apart, on its line.
+void CItemInfoPage::ShowZoneCaption(const std::u16string& first, const PegPoint& text) {
   auto* field = dynamic_cast<CIconText*>(Find(kFirstCoord, true));
   if (!field) return;
   std::u16string caption;
   if (first.size() >= 2 && first.find(Text(kTextInvalid)) == std::u16string::npos)
     caption = ZoneCaption(CoordCode());
-  const uint16_t font = field->FontId();
-  const int textX = field->Rect().Width() - GetTextWidthByFontId(first.c_str(), font) - 4;
-  const int x = textX - GetTextWidthByFontId(caption.c_str(), font) - 10;
-  field->SetSideText(caption, static_cast<int16_t>(x), field->TextYOffset());
+  const int x = text.x - TextWidthIn(field, caption) - 10;
+  field->SetSideText(caption, static_cast<int16_t>(x), text.y);
 }
 
 void CItemInfoPage::ShowSymbol() {

@@ -10,6 +10,7 @@
 #include "navmenu/navcommands.h"
 #include "navscreens/iconselection.h"
 #include "navscreens/textentry.h"
+#include "peg/pegscreen.h"
 #include "ui/icontext.h"
 #include "userdata/udsfunctions.h"
 
@@ -114,6 +115,14 @@ TEST_F(ItemEntries, AnUnchangedEntryChangesNothingAndAnElevationThatIsNoNumberIs
 }
 
 TEST_F(ItemEntries, ThePickedDateAndSymbolAreShownAndStored) {
+  // The device's clock for the fix's time of day, put back afterwards.
+  struct Clock {
+    SYSTEMTIME was{};
+    Clock() { GetSystemTime(&was); }
+    ~Clock() { SetSystemTime(&was); }
+  } clock;
+  const SYSTEMTIME morning{2026, 7, 2, 14, 9, 30, 5, 0};
+  ASSERT_TRUE(SetLocalTime(&morning));
   CAppScreenFlowMap flow(1);
   AddFactories();
   Host host(&flow, &AppLayouts());
@@ -150,7 +159,9 @@ TEST_F(ItemEntries, ThePickedDateAndSymbolAreShownAndStored) {
   CItemHolder reread(item);
   SYSTEMTIME s{};
   FileTimeToSystemTime(&reread.GetData().created, &s);
-  EXPECT_EQ((std::vector<int>{s.wYear, s.wMonth, s.wDay}), (std::vector<int>{2025, 7, 3}));
+  // The picked day at the current position's time of day.
+  EXPECT_EQ((std::vector<int>{s.wYear, s.wMonth, s.wDay, s.wHour, s.wMinute}),
+            (std::vector<int>{2025, 7, 3, 9, 30}));
   EXPECT_EQ(reread.GetData().symbol, 12);
 }
 
@@ -264,6 +275,74 @@ TEST_F(ItemEntries, NorthingFirstGridsShowTheNorthingFirstAndReadTheEntryBack) {
     EXPECT_NEAR(Editor()->Longitude(), c.longitude, 1e-3);
     screentest::RunOnUi([&] { first = shown(CItemInfoPage::kFirstCoord); });
     EXPECT_EQ(first, std::u16string(north2));
+    TearDown();
+    SetUp();
+  }
+  CUnitSettings::Instance()->SetDefaults();
+}
+
+// A coordinate the format gives stands four pixels from the field's right
+// edge on its foot, the grid zone ten pixels before it on its line; a
+// position the format cannot give is centred in its field.
+TEST_F(ItemEntries, CoordinateTextsStandAtTheFieldsRightFootOrCentredWhenInvalid) {
+  struct Case {
+    int32_t format;
+    double latitude, longitude;
+    const char16_t* zone;  // null: centred, no zone
+  };
+  for (const Case& c : {Case{0, 47.12345, 8.54321, u" "}, Case{1411, 31.0, 77.0, u"1A"},
+                        Case{256, 47.12345, 8.54321, nullptr}}) {
+    SCOPED_TRACE(c.format);
+    CUnitSettings::Instance()->SetDefaults();
+    CUnitSettings::Instance()->coordinateFormat = c.format;
+    ovnPositionData_t fix{};
+    fix.m_dLatitude = c.latitude;
+    fix.m_dLongitude = c.longitude;
+    fix.m_nFixState = OVN_FIX_STATE_VALID;
+    PositionCache().Store(fix);
+    CAppScreenFlowMap flow(1);
+    AddFactories();
+    Host host(&flow, &AppLayouts());
+    OpenNew(host);
+    Host::Script("snap editors_coordinates_" + std::to_string(c.format));
+    screentest::RunOnUi([&] {
+      // What the fields draw once more, from the screen's journal.
+      PegScreen& screen = PegKit::Current()->Screen();
+      screen.ClearJournal();
+      for (WORD id : {CItemInfoPage::kFirstCoord, CItemInfoPage::kSecondCoord}) {
+        SCOPED_TRACE(id);
+        auto* field = dynamic_cast<CIconText*>(Editor()->Find(id, true));
+        ASSERT_NE(field, nullptr);
+        field->Draw();
+        const std::u16string text = TrimBlank(field->DataGet());
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.find(u"Invalid") != std::u16string::npos, c.zone == nullptr);
+        const PegTextRecord* value = nullptr;
+        const PegTextRecord* zone = nullptr;
+        for (const PegTextRecord& r : screen.TextJournal()) {
+          if (r.owner != field) continue;
+          if (r.text == text) value = &r;
+          if (c.zone && id == CItemInfoPage::kFirstCoord && r.text == c.zone) zone = &r;
+        }
+        ASSERT_NE(value, nullptr);
+        const PegRect& f = field->Rect();
+        const PegRect& v = value->rect;
+        if (c.zone) {
+          EXPECT_EQ(f.right - v.right, 5);
+          EXPECT_EQ(v.bottom, f.bottom);
+          if (id == CItemInfoPage::kFirstCoord) {
+            ASSERT_NE(zone, nullptr);
+            EXPECT_EQ(v.left - zone->rect.right, 11);
+            EXPECT_EQ(zone->rect.top, v.top);
+          }
+        } else {
+          const int left = v.left - f.left, right = f.right - v.right;
+          const int top = v.top - f.top, bottom = f.bottom - v.bottom;
+          EXPECT_TRUE(right - left == 0 || right - left == 1) << left << " " << right;
+          EXPECT_TRUE(bottom - top == 0 || bottom - top == 1) << top << " " << bottom;
+        }
+      }
+    });
     TearDown();
     SetUp();
   }

@@ -129,7 +129,10 @@ class CItemInfoPage : public CBaseControlInfoPage {
   // A message box over the page; the answer's button id.
   uint16_t Box(uint16_t layout, const WCHAR* text);
   void Refresh();
-  void ShowZoneCaption(const std::u16string& first);
+  // Shows a coordinate's text; where it stands in the field.
+  PegPoint PlaceCoordinate(WORD child, const std::u16string& text, bool formatted);
+  // The grid zone before the first coordinate's text standing at `text`.
+  void ShowZoneCaption(const std::u16string& first, const PegPoint& text);
   void StoreFields();
   void SetModified() { m_modified = true; }
   // The event that lets the flow map open the child's screen.
