@@ -512,18 +512,11 @@ class Shell {
     return false;
   }
 
-  // The busy animation over the main window until `Stop`.
+  // The busy animation over the main window until `StopBusy`.
   void StartBusy() {
-    if (HANDLE t = CreateThread(nullptr, 0, BusyAnimationThread, window_, 0, nullptr))
-      CloseHandle(t);
+    if (HANDLE t = busy_.Start(window_)) CloseHandle(t);
   }
-  static void StopBusy() {
-    HANDLE stop = CreateEventW(nullptr, FALSE, FALSE, kBusyAnimationStopEvent);
-    if (stop) {
-      SetEvent(stop);
-      CloseHandle(stop);
-    }
-  }
+  void StopBusy() { busy_.Stop(); }
   static void SignalRestart() {
     HANDLE restart = CreateEventW(nullptr, FALSE, FALSE, u"SHRestartApp");
     if (restart) {
@@ -787,16 +780,22 @@ class Shell {
   }
 
   // The GUI-thread start-up: the shell texts, then the stored settings.
+  // The timers start off: the navigation application's profile sends its
+  // own at its start, and only a change reaches the power controller and
+  // the power-off driver.
   void ApplyStartupSettings() {
     texts_.RegisterWithKit();
-    settings_.ApplyColorPreference();
     settings_.ApplyBrightness();
     settings_.ApplyVolume();
     settings_.ApplyLanguage();
     settings_.ApplyDaylightSaving();
     settings_.ApplyTimeFormat();
     settings_.ApplyTimeZone();
+    settings_.SetPowerOffTimer(0);
+    settings_.SetBacklightTimer(0);
+    settings_.SetKeyLockTimer(0);
     settings_.ApplyBaudRate();
+    settings_.ApplyColorPreference();
   }
 
   void OnUiMessage(const PegMessage& m) {
@@ -908,6 +907,7 @@ class Shell {
   HANDLE stop_ = nullptr;
   HWND window_ = nullptr;
   std::atomic<DWORD> transitionTime_{0};
+  ShellBusyAnimation busy_;  // its stop event lives as long as the shell
   std::thread monitor_, dispatcherThread_, startup_;
 };
 

@@ -374,6 +374,32 @@ TEST_F(ShellPower, SuspendTellsTheApplicationWritesTheCheckpointAndSleepsUntilRe
   EXPECT_TRUE(SaidWhileTicking("slotprobe: notice 11")) << d_.output();
 }
 
+// The timers belong to the navigation application's profile, which sends
+// them at each of its starts; the setters act only on a change, so the
+// shell's start clears them and a period equal to the stored one still
+// reaches the power-off driver.
+TEST_F(ShellPower, ThePowerOffTimerSentAtTheApplicationsStartReachesTheDriverThoughStored) {
+  // The data file of an earlier start: the factory marker (7) and a
+  // five-minute power-off timer (11).
+  std::string data;
+  for (const auto& [id, value] : {std::pair<uint32_t, uint32_t>{7, 0}, {11, 300000}}) {
+    uint8_t record[12];
+    ce::put_le32(record, id);
+    ce::put_le32(record + 4, 4);
+    ce::put_le32(record + 8, value);
+    data.append(reinterpret_cast<const char*>(record), sizeof record);
+  }
+  Install(d_, "", "<Application ID=\"140\" Parameters=\"timers\"/>");
+  Write(d_.root() / "Windows" / "Hubdeck" / "Hubdeck.dat", data);
+  ASSERT_EQ(d_.ctl({"ac", "off"})[0], "ok");
+  ASSERT_EQ(d_.ctl({"start", "\\Windows\\HubdeckV.exe"})[0], "ok");
+  ASSERT_TRUE(d_.said("HubdeckV: running")) << d_.output();
+  ASSERT_TRUE(SaidWhileTicking("slotprobe: timers 0")) << d_.output();
+  const auto upd = d_.ctl({"upd0"});
+  ASSERT_EQ(upd.size(), 6u);
+  EXPECT_EQ(upd[2], "300") << d_.output();
+}
+
 TEST_F(ShellPower, HungApplicationIsCutAfterEightSecondsAndExternalPowerReboots) {
   Start("hang");
   // Plugged in while connected to the PC (USB mode 0): a suspend reboots.

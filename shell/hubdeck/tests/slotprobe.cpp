@@ -6,7 +6,8 @@
 // a window and says each shell notice (0xFBB) it gets, with "hang" it stops
 // answering at the suspend notice. Both say the closing messages (0x800F,
 // WM_CLOSE, WM_QUIT) with the tick they came at; with "stay" it says them
-// too but never ends; with "greek" it only sets the language to Greek; with "about" it shows
+// too but never ends; with "greek" it only sets the language to Greek, with
+// "timers" only a five-minute power-off timer; with "about" it shows
 // its window and asks for the shell's about screen as the navigation
 // application's Settings -> About does, with "diagnostics" for the
 // diagnostics menu; with "sonapix" it is the media application's window
@@ -174,6 +175,18 @@ int main(int argc, char** argv) {
     ce::put_le32(r + 48, 11);
     ce::put_le32(r + 64, 0x40);
     return ovnSHRequest(r) == 0 ? 0 : 13;
+  }
+  if (mode == "timers") {
+    // As the navigation application's profile at each start.
+    std::memset(r, 0, sizeof r);
+    ce::put_le32(r, 8);
+    ce::put_le32(r + 4, self);
+    ce::put_le32(r + 20, 300000);
+    ce::put_le32(r + 64, 0x2);
+    const uint32_t sent = ovnSHRequest(r);
+    std::printf("slotprobe: timers %u\n", sent);
+    std::fflush(stdout);
+    return sent == 0 ? 0 : 16;
   }
   // Measure units set, then read back at offset 8.
   if (Ask(r, {14, 0, 1}) != 0) return 3;

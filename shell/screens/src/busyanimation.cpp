@@ -82,3 +82,18 @@ DWORD BusyAnimationThread(LPVOID param) {
   CloseHandle(stop);
   return 0;
 }
+
+ShellBusyAnimation::ShellBusyAnimation()
+    : stop_(CreateEventW(nullptr, FALSE, FALSE, kBusyAnimationStopEvent)) {}
+
+ShellBusyAnimation::~ShellBusyAnimation() {
+  if (stop_) CloseHandle(stop_);
+}
+
+HANDLE ShellBusyAnimation::Start(HWND window) {
+  return CreateThread(nullptr, 0, BusyAnimationThread, window, 0, nullptr);
+}
+
+void ShellBusyAnimation::Stop() {
+  if (stop_) SetEvent(stop_);
+}

@@ -1,7 +1,8 @@
 // The busy animation over the main window on the virtual clock: frames
 // centred, one per 100 ms tick, frame 16 followed by frame 1, black frame
 // pixels showing the background saved at the first tick, colours in the
-// display's layout, and the stop event ending the thread.
+// display's layout, and the stop event ending the thread, also a stop set
+// before the thread started.
 #include "shell/busyanimation.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,30 @@ TEST(BusyAnimation, DrawsTheFramesInTurnInTheMiddleUntilItsEventIsSet) {
   ReleaseDC(window, dc);
   DestroyWindow(window);
   ShellImagePack::UseInstance(nullptr);
+}
+
+// The restart can finish before the animation thread has opened its
+// event: the shell's event keeps the stop, and one stop ends one thread.
+TEST(BusyAnimation, AStopSetBeforeTheThreadStartedEndsItAndOnlyIt) {
+  ShellBusyAnimation busy;
+  busy.Stop();
+  HANDLE first = busy.Start(nullptr);
+  ASSERT_NE(first, nullptr);
+  const DWORD ended = WaitForSingleObject(first, 5000);
+  CloseHandle(first);
+  ASSERT_EQ(ended, WAIT_OBJECT_0);
+  ce::VirtualClockScope clock(5000);
+  const uint32_t before = ce::timed_waiters();
+  HANDLE second = busy.Start(nullptr);
+  ASSERT_NE(second, nullptr);
+  // Still waiting for its own stop after a tick.
+  ASSERT_TRUE(ce::await_timed_waiters(before + 1));
+  ce::virtual_clock_advance(100);
+  ASSERT_TRUE(ce::await_timed_waiters(before + 1));
+  EXPECT_EQ(WaitForSingleObject(second, 0), WAIT_TIMEOUT);
+  busy.Stop();
+  EXPECT_EQ(WaitForSingleObject(second, 5000), WAIT_OBJECT_0);
+  CloseHandle(second);
 }
 
 }  // namespace
