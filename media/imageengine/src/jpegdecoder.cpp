@@ -845,43 +845,60 @@ bool Progress(Engine* e, int32_t percent) {
   return !e->progress.fn || e->progress.fn(percent, e->progress.user) == 0;
 }
 
+// Two coefficients of a block as one word, the first in the low half.
+inline uint32_t CoefPair(const int16_t* at) {
+  return uint32_t{static_cast<uint16_t>(at[0])} | uint32_t{static_cast<uint16_t>(at[1])} << 16;
+}
+
 // The 1/4 decode of MCU rows r0..r1-1, columns c0..c1-1 of a sequential
 // scan, as DecodeRows's general loop does it: each block's four samples
-// from its four coefficients, without the per-block choices and calls.
+// from its four coefficients. The coefficients of a run of MCUs are
+// gathered by line (one component's blocks of one block row, side by side)
+// and each line is transformed at once.
 int32_t DecodeQuarterMcus(Engine* e, uint8_t** planes, const int32_t* strides, int32_t r0,
                           int32_t r1, int32_t c0, int32_t c1, const int32_t* blockComp,
                           const int32_t* blockCol, const int32_t* blockRow) {
   JpegDecContext* c = e->c;
-  const int32_t n = std::min<int32_t>(e->blocksInMcu, 10);
-  const int32_t* mult[10];
-  int32_t stride[10], step[10];
+  constexpr int32_t kMaxBlocks = 6, kRun = 32;
+  const int32_t n = std::min<int32_t>(e->blocksInMcu, kMaxBlocks);
+  int32_t lineOf[kMaxBlocks] = {}, lineComp[kMaxBlocks] = {}, lineRow[kMaxBlocks] = {};
+  int32_t lines = 0;
   for (int32_t k = 0; k < n; ++k) {
-    const int32_t fi = blockComp[k];
-    mult[k] = c->multipliers[fi];
-    stride[k] = strides[fi];
-    step[k] = 2 * e->comp[fi].h;
+    int32_t l = 0;
+    while (l < lines && (lineComp[l] != blockComp[k] || lineRow[l] != blockRow[k])) ++l;
+    if (l == lines) lineComp[lines] = blockComp[k], lineRow[lines] = blockRow[k], ++lines;
+    lineOf[k] = l;
   }
+  // A component has at most 4 blocks across an MCU.
+  alignas(32) uint32_t top[kMaxBlocks][4 * kRun];
+  alignas(32) uint32_t bottom[kMaxBlocks][4 * kRun];
   for (int32_t mr = r0; mr < r1; ++mr) {
     if (!Progress(e, 100 * (mr - r0) / std::max(1, r1 - r0))) return kSysFail;
-    uint8_t* out[10];
-    for (int32_t k = 0; k < n; ++k) {
-      const FrameComp& f = e->comp[blockComp[k]];
-      out[k] = planes[blockComp[k]] +
-               static_cast<ptrdiff_t>(((mr - r0) * f.v + blockRow[k]) * 2) * stride[k] +
-               blockCol[k] * 2;
-    }
-    for (int32_t mc = c0; mc < c1; ++mc) {
-      for (int32_t k = 0; k < e->blocksInMcu; ++k) {
-        int16_t* block = c->blocks[k];
-        block[0] = block[1] = block[8] = block[9] = 0;
+    for (int32_t m0 = c0; m0 < c1; m0 += kRun) {
+      const int32_t m1 = std::min(c1, m0 + kRun);
+      for (int32_t mc = m0; mc < m1; ++mc) {
+        for (int32_t k = 0; k < e->blocksInMcu; ++k) {
+          int16_t* block = c->blocks[k];
+          block[0] = block[1] = block[8] = block[9] = 0;
+        }
+        if (!JpegDecodeMcuAt(c, &c->blocks[0][0], mc, mr)) return kSysFail;
+        // MCUs past the end of the data come out of cleared blocks.
+        const bool past = c->endMcu >= 0 && mr * e->mcusX + mc >= c->endMcu;
+        for (int32_t k = 0; k < n; ++k) {
+          const int16_t* block = c->blocks[k];
+          const int32_t at = (mc - m0) * e->comp[blockComp[k]].h + blockCol[k];
+          top[lineOf[k]][at] = past ? 0 : CoefPair(block);
+          bottom[lineOf[k]][at] = past ? 0 : CoefPair(block + 8);
+        }
       }
-      if (!JpegDecodeMcuAt(c, &c->blocks[0][0], mc, mr)) return kSysFail;
-      // MCUs past the end of the data come out of cleared blocks.
-      if (c->endMcu >= 0 && mr * e->mcusX + mc >= c->endMcu)
-        std::memset(c->blocks, 0, sizeof c->blocks);
-      for (int32_t k = 0; k < n; ++k) {
-        JpegIdct2x2Inline(mult[k], c->blocks[k], out[k], stride[k]);
-        out[k] += step[k];
+      for (int32_t l = 0; l < lines; ++l) {
+        const int32_t fi = lineComp[l];
+        const FrameComp& f = e->comp[fi];
+        uint8_t* row0 = planes[fi] +
+                        static_cast<ptrdiff_t>(((mr - r0) * f.v + lineRow[l]) * 2) * strides[fi] +
+                        (m0 - c0) * f.h * 2;
+        JpegIdct2x2Pairs(c->multipliers[fi], top[l], bottom[l], (m1 - m0) * f.h, row0,
+                         row0 + strides[fi]);
       }
     }
   }

@@ -369,6 +369,32 @@ TEST_F(JpegDecoderComponent, ACutScanDecodesWithAFlatRest) {
             << x << "," << y;
     ImgDecClose(session_);
     session_ = nullptr;
+    if (progressive) continue;
+    // At 1/4 the MCUs from the one that met the end on are as flat (128 in
+    // every plane) as at full size; it decoded part of its blocks.
+    ASSERT_EQ(Open(file), kSysOk);
+    const int32_t all[4] = {0, 0, 64, 64}, quarter[2] = {16, 16};
+    ASSERT_EQ(Set(kImgPropRegion, all, 16), kSysOk);
+    ASSERT_EQ(Set(kImgPropOutputSize, quarter, 8), kSysOk);
+    const jpegtest::Planes q = jpegtest::DecodePlanes(session_);
+    ASSERT_EQ(q.status, kSysOk);
+    const auto flat = [](const jpegtest::Planes& planes, int32_t mcu, int32_t size) {
+      for (int32_t i = 0; i < 3; ++i) {
+        const int32_t n = i == 0 ? size : size / 2;
+        for (int32_t y = 0; y < n; ++y)
+          for (int32_t x = 0; x < n; ++x)
+            if (planes.plane[i][static_cast<size_t>((mcu / 4) * n + y) * planes.strides[i] +
+                                static_cast<size_t>((mcu % 4) * n + x)] != 128)
+              return false;
+      }
+      return true;
+    };
+    int32_t first = 16;
+    while (first > 0 && flat(p, first - 1, 16)) --first;
+    ASSERT_LE(first, 12);
+    for (int32_t m = first; m < 16; ++m) EXPECT_TRUE(flat(q, m, 4)) << "MCU " << m;
+    ImgDecClose(session_);
+    session_ = nullptr;
   }
 }
 

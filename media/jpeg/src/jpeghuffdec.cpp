@@ -198,6 +198,15 @@ inline int32_t ExtendBits(uint32_t bits, int32_t s) {
   return v + (low & (1 - (1 << s)));
 }
 
+// The low `s` bits of `bits` as a coefficient, 0 for size 0, without a
+// branch on the size.
+inline int32_t ExtendAny(uint32_t bits, int32_t s) {
+  const uint32_t mask = (1u << s) - 1;
+  const uint32_t v = bits & mask;
+  // Below half the range the value is negative: v - mask.
+  return static_cast<int32_t>(v) - static_cast<int32_t>(v < ((mask + 1) >> 1) ? mask : 0u);
+}
+
 // A code longer than the fast table's bits, found by the largest code of
 // each length (the buffer holds at least 32 bits): its symbol and length,
 // length 0 past 16 bits.
@@ -375,8 +384,7 @@ int32_t DecodeMcuQuick(JpegBitReader* r, int16_t* blocks, int32_t* resume) {
     if (!d) break;
     const int32_t ds = (d >> 8) & 15;
     count -= static_cast<int32_t>(d & 31);
-    const int32_t diff =
-        ds ? ExtendBits(static_cast<uint32_t>(buffer >> count) & ((1u << ds) - 1), ds) : 0;
+    const int32_t diff = ExtendAny(static_cast<uint32_t>(buffer >> count), ds);
     int16_t* block = blocks ? blocks + 64 * b : nullptr;
     if (e.dcNeeded[b]) {
       const int32_t ci = c->mcuMembership[b];
@@ -384,8 +392,27 @@ int32_t DecodeMcuQuick(JpegBitReader* r, int16_t* blocks, int32_t* resume) {
       if (block) block[0] = static_cast<int16_t>(e.lastDc[ci]);
     }
     const int32_t end = block && e.acNeeded[b] ? c->coefLimit + 1 : 0;
+    const JpegHuffDecTable* t = e.blockAcTable[b];
+    // The DC took at most 11 of the 32 bits: the run's bits are there.
+    const JpegAcRun& run =
+        t->runs[(buffer >> (count - kJpegAcRunBits)) & ((1 << kJpegAcRunBits) - 1)];
+    if (run.length) {
+      count -= run.length;
+      // Both stores always happen, those not kept into a spare word, so
+      // how many coefficients the block has takes no branch.
+      const uint32_t kept = end > 0 ? static_cast<uint32_t>(end - 1) : 0;
+      int16_t spare[2];
+      const int32_t p0 = run.position[0], p1 = run.position[1];
+      int16_t* to0 =
+          static_cast<uint32_t>(p0 - 1) < kept ? block + JpegNaturalOrder[p0] : &spare[0];
+      int16_t* to1 =
+          static_cast<uint32_t>(p1 - 1) < kept ? block + JpegNaturalOrder[p1] : &spare[1];
+      *to0 = run.value[0];
+      *to1 = run.value[1];
+      continue;
+    }
     k = 1;
-    AcCodes(buffer, count, next, left, e.blockAcTable[b], end, block, k);
+    AcCodes(buffer, count, next, left, t, end, block, k);
     if (k < 64) break;  // the general path goes on from k
     k = 0;
   }
@@ -475,7 +502,55 @@ void MakeEmpty(JpegHuffDecTable* d) {
   std::memset(d->lookLength, 0, sizeof d->lookLength);
   std::memset(d->lookCombined, 0, sizeof d->lookCombined);
   std::memset(d->lookFull, 0, sizeof d->lookFull);
+  std::memset(d->runs, 0, sizeof d->runs);
   d->source = &kEmptyTable;
+}
+
+// The whole-block runs of an AC table from its 11-bit look-up: for each
+// value of the next kJpegAcRunBits bits, the codes from position 1 on as
+// the quick path walks them, kept when the block ends within those bits
+// with at most two coefficients placed below position 64.
+void BuildRuns(JpegHuffDecTable* d) {
+  constexpr int32_t kBits = kJpegAcRunBits;
+  for (uint32_t w = 0; w < (1u << kBits); ++w) {
+    JpegAcRun run{};
+    int32_t used = 0, k = 1, placed = 0;
+    bool ended = false;
+    while (!ended) {
+      const int32_t room = kBits - used;
+      if (room <= 0) break;
+      // The bits still unread, left-aligned in the look-up's width.
+      const uint32_t ahead = (w << used) & ((1u << kBits) - 1);
+      const uint32_t e = d->lookFull[ahead << (kJpegLookFullBits - kBits)];
+      const int32_t total = static_cast<int32_t>(e & 31);
+      if (!e || total > room) break;
+      const int32_t r = static_cast<int32_t>(e >> 12), size = (e >> 8) & 15;
+      used += total;
+      if (size) {
+        k += r;
+        if (k < 64) {
+          if (placed == 2) break;
+          const uint32_t bits = (w >> (kBits - used)) & ((1u << size) - 1);
+          const int32_t half = 1 << (size - 1);
+          const int32_t v = static_cast<int32_t>(bits);
+          run.position[placed] = static_cast<uint8_t>(k);
+          run.value[placed] = static_cast<int16_t>(v < half ? v - (1 << size) + 1 : v);
+          ++placed;
+        }
+        ++k;
+        ended = k >= 64;
+      } else if (r == 15) {
+        k += 16;
+        ended = k >= 64;
+      } else {
+        ended = true;
+      }
+    }
+    if (ended) {
+      run.length = static_cast<uint8_t>(used);
+      d->runs[w] = run;
+    }
+  }
 }
 
 }  // namespace
@@ -573,17 +648,23 @@ int32_t JpegDecDeriveHuffTable(JpegDecContext* context, int32_t dcClass, int32_t
     for (int32_t i = 0; i < (1 << (kJpegLookFullBits - l)); ++i)
       destination->lookFull[first + i] = entry;
   }
+  if (!dcClass) BuildRuns(destination);
   return 1;
 }
 
 int32_t JpegDecStartScan(JpegDecContext* context) {
   if (!context) return 0;
   JpegDecEntropyState& e = context->entropy;
+  // A table the previous component derived into the same place is not
+  // derived again (the chroma components mostly share theirs).
+  int32_t dcHolds[2] = {-1, -1}, acHolds[2] = {-1, -1};
   for (int32_t i = 0; i < context->scanComponentCount && i < 3; ++i) {
     const JpegScanComponent& sc = context->scanComponents[i];
     const int32_t dc = sc.dcIndex & 1, ac = sc.acIndex & 1;
-    JpegDecDeriveHuffTable(context, 1, sc.dcIndex, e.dcTable[dc]);
-    JpegDecDeriveHuffTable(context, 0, sc.acIndex, e.acTable[ac]);
+    if (dcHolds[dc] != sc.dcIndex) JpegDecDeriveHuffTable(context, 1, sc.dcIndex, e.dcTable[dc]);
+    if (acHolds[ac] != sc.acIndex) JpegDecDeriveHuffTable(context, 0, sc.acIndex, e.acTable[ac]);
+    dcHolds[dc] = sc.dcIndex;
+    acHolds[ac] = sc.acIndex;
     e.lastDc[i] = 0;
   }
   for (int32_t b = 0; b < context->blocksInMcu && b < 6; ++b) {

@@ -448,5 +448,85 @@ int32_t JpegIdct1x1(const int32_t* m, int16_t* block, uint8_t* dst, int32_t) {
   return 1;
 }
 
+namespace {
+
+// One block of JpegIdct2x2Pairs: the inline transform's samples.
+void Pair2x2(const int32_t* m, uint32_t top, uint32_t bottom, uint8_t* row0, uint8_t* row1) {
+  int16_t block[10];
+  block[0] = static_cast<int16_t>(top & 0xFFFF);
+  block[1] = static_cast<int16_t>(top >> 16);
+  block[8] = static_cast<int16_t>(bottom & 0xFFFF);
+  block[9] = static_cast<int16_t>(bottom >> 16);
+  uint8_t out[4];
+  JpegIdct2x2Inline(m, block, out, 2);
+  row0[0] = out[0], row0[1] = out[1];
+  row1[0] = out[2], row1[1] = out[3];
+}
+
+#ifdef TREK_JPEG_AVX2
+// A column output: bits 13..28 of (x0 << 15) +- x1 * 29692, sign-extended.
+TREK_AVX2 inline void Column2(__m256i x0, __m256i x1, __m256i* up, __m256i* down) {
+  const __m256i a = _mm256_slli_epi32(x0, 15);
+  const __m256i b = _mm256_mullo_epi32(x1, _mm256_set1_epi32(29692));
+  *up = _mm256_srai_epi32(_mm256_slli_epi32(_mm256_add_epi32(a, b), 3), 16);
+  *down = _mm256_srai_epi32(_mm256_slli_epi32(_mm256_sub_epi32(a, b), 3), 16);
+}
+
+// A row's two samples a block, side by side as 16-bit values: the range
+// limit is the low 10 bits of the sum >> 20 as a signed value, plus 128
+// (the packs to bytes clamp it).
+TREK_AVX2 inline __m256i Row2(__m256i w0, __m256i w1) {
+  const __m256i k128 = _mm256_set1_epi32(128);
+  const __m256i b = _mm256_slli_epi32(w0, 15);
+  const __m256i a = _mm256_mullo_epi32(w1, _mm256_set1_epi32(29692));
+  const __m256i left =
+      _mm256_add_epi32(_mm256_srai_epi32(_mm256_slli_epi32(_mm256_add_epi32(b, a), 2), 22), k128);
+  const __m256i right =
+      _mm256_add_epi32(_mm256_srai_epi32(_mm256_slli_epi32(_mm256_sub_epi32(b, a), 2), 22), k128);
+  return _mm256_packs_epi32(_mm256_unpacklo_epi32(left, right), _mm256_unpackhi_epi32(left, right));
+}
+
+// Eight blocks in 32-bit lanes. The scalar form keeps 16 bits of each
+// column output and bits 20..29 of each row sum, and those depend only on
+// the low bits of its 64-bit products, so 32-bit products wrapping give
+// the same samples for any coefficients and multipliers.
+TREK_AVX2 void Pairs2x2Avx2(const int32_t* m, const uint32_t* top, const uint32_t* bottom,
+                            int32_t count, uint8_t* row0, uint8_t* row1) {
+  const __m256i m00 = _mm256_set1_epi32(m[0]), m01 = _mm256_set1_epi32(m[1]);
+  const __m256i m10 = _mm256_set1_epi32(m[8]), m11 = _mm256_set1_epi32(m[9]);
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + i));
+    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + i));
+    const __m256i x00 = _mm256_mullo_epi32(_mm256_srai_epi32(_mm256_slli_epi32(t, 16), 16), m00);
+    const __m256i x01 = _mm256_mullo_epi32(_mm256_srai_epi32(t, 16), m01);
+    const __m256i x10 = _mm256_mullo_epi32(_mm256_srai_epi32(_mm256_slli_epi32(u, 16), 16), m10);
+    const __m256i x11 = _mm256_mullo_epi32(_mm256_srai_epi32(u, 16), m11);
+    __m256i w00, w10, w01, w11;
+    Column2(x00, x10, &w00, &w10);
+    Column2(x01, x11, &w01, &w11);
+    // Bytes: row 0 of blocks 0-3, row 1 of 0-3 | row 0 of 4-7, row 1 of 4-7.
+    const __m256i bytes = _mm256_packus_epi16(Row2(w00, w01), Row2(w10, w11));
+    const __m256i rows = _mm256_permute4x64_epi64(bytes, 0xD8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row0 + 2 * i), _mm256_castsi256_si128(rows));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row1 + 2 * i), _mm256_extracti128_si256(rows, 1));
+  }
+  for (; i < count; ++i) Pair2x2(m, top[i], bottom[i], row0 + 2 * i, row1 + 2 * i);
+}
+#endif
+
+}  // namespace
+
+void JpegIdct2x2Pairs(const int32_t* m, const uint32_t* top, const uint32_t* bottom, int32_t count,
+                      uint8_t* row0, uint8_t* row1) {
+#ifdef TREK_JPEG_AVX2
+  if (UseAvx2()) {
+    Pairs2x2Avx2(m, top, bottom, count, row0, row1);
+    return;
+  }
+#endif
+  for (int32_t i = 0; i < count; ++i) Pair2x2(m, top[i], bottom[i], row0 + 2 * i, row1 + 2 * i);
+}
+
 #undef TREK_AVX2
 #undef TREK_JPEG_AVX2

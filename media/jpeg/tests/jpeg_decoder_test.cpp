@@ -697,6 +697,72 @@ TEST(JpegDecoder, ReducedStorageKeepsTheLowCoefficientsOfAFullDecode) {
         }
 }
 
+TEST(JpegDecoder, ShortBlocksStoreExactlyTheirCoefficientsUpToTheLimit) {
+  // AC parts as (zigzag position, value): none, one or two coefficients on
+  // either side of the limits of 1/4 (4) and 1/2 (24), runs of 16 zeros,
+  // the last position, three coefficients, larger values.
+  const std::vector<std::vector<std::pair<int32_t, int32_t>>> kinds = {{},
+                                                                       {{1, 1}},
+                                                                       {{1, -1}},
+                                                                       {{2, 3}},
+                                                                       {{4, -2}},
+                                                                       {{5, 1}},
+                                                                       {{24, 1}},
+                                                                       {{25, -1}},
+                                                                       {{1, 1}, {2, -1}},
+                                                                       {{4, 1}, {5, -1}},
+                                                                       {{24, -2}, {25, 3}},
+                                                                       {{3, 1}, {63, -1}},
+                                                                       {{63, 1}},
+                                                                       {{17, 1}},
+                                                                       {{33, -1}, {34, 1}},
+                                                                       {{1, 1}, {2, 1}, {3, -1}},
+                                                                       {{1, 100}},
+                                                                       {{6, -37}, {7, 2}}};
+  constexpr int32_t kAcross = 64, kDown = 24;
+  constexpr int16_t kUntouched = 0x5A5A;
+  std::vector<std::vector<int16_t>> blocks(kAcross * kDown, std::vector<int16_t>(64, 0));
+  std::vector<size_t> kindOf(blocks.size());
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    kindOf[i] = (i * 7) % kinds.size();
+    blocks[i][0] = static_cast<int16_t>(static_cast<int32_t>(i % 11) - 5);
+    for (const auto& [z, value] : kinds[kindOf[i]])
+      blocks[i][static_cast<size_t>(JpegNaturalOrder[z])] = static_cast<int16_t>(value);
+  }
+  for (const bool optimise : {false, true}) {
+    SCOPED_TRACE(optimise ? "fitted tables" : "standard tables");
+    const std::vector<uint8_t> bytes = TurboEncodeCoefficients(kAcross, kDown, blocks, optimise);
+    ASSERT_GT(bytes.size(), 1500u);  // most blocks lie far enough from the end for the quick path
+    for (const int32_t scale : {1, 2, 4, 8}) {
+      SCOPED_TRACE("1/" + std::to_string(scale));
+      std::vector<uint8_t> copy(bytes);
+      SysFile* f = SysMemFileOpen(copy.data(), static_cast<int32_t>(copy.size()));
+      JpegDriverDecoder* d = nullptr;
+      ASSERT_EQ(JpegDriverDecoderOpen(f, 4096, -1, &d), 0);
+      JpegDriverImage image;
+      JpegDriverSetScale(d, scale, true, &image);
+      JpegDecContext* c = JpegDriverContext(d);
+      const int32_t limit = c->coefLimit;
+      int32_t wrong = 0;
+      for (int32_t m = 0; m < kAcross * kDown && wrong < 5; ++m) {
+        std::fill(&c->blocks[0][0], &c->blocks[0][0] + 64, kUntouched);
+        ASSERT_EQ(JpegDecodeMcuAt(c, &c->blocks[0][0], m % kAcross, m / kAcross), 1);
+        std::vector<int16_t> want(64, kUntouched);
+        want[0] = blocks[static_cast<size_t>(m)][0];
+        for (const auto& [z, value] : kinds[kindOf[static_cast<size_t>(m)]])
+          if (z <= limit)
+            want[static_cast<size_t>(JpegNaturalOrder[z])] = static_cast<int16_t>(value);
+        for (int32_t i = 0; i < 64; ++i)
+          if (c->blocks[0][i] != want[static_cast<size_t>(i)] && ++wrong <= 5)
+            ADD_FAILURE() << "block " << m << " kind " << kindOf[static_cast<size_t>(m)] << " at "
+                          << i << ": " << c->blocks[0][i] << " vs " << want[static_cast<size_t>(i)];
+      }
+      JpegDriverDecoderClose(d);
+      SysFileClose(f);
+    }
+  }
+}
+
 TEST(JpegDecoder, ReducedStorageKeepsTheBitPosition) {
   // Scale 8 stores only DCs but decodes every AC: later DCs stay right.
   const TestPlanes p = MakePlanes(1, 64, 64, 1);

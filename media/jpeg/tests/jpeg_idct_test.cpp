@@ -216,6 +216,59 @@ TEST(JpegIdct, FastVectorFormGivesTheScalarSamples) {
   }
 }
 
+TEST(JpegIdct, RowsOfBlockPairsGiveTheBlockTransformsSamples) {
+  struct Case {
+    const char* name;
+    int32_t magnitude;  // coefficients in [-magnitude, magnitude]
+    int32_t quant;      // multipliers in [1, quant]
+  } cases[] = {
+      {"photo-like", 60, 16},
+      {"baseline range", 2047, 255},
+      {"every 16-bit value", 32768, 65535},
+  };
+  uint32_t rng = 777;
+  auto next = [&rng] {
+    rng ^= rng << 13;
+    rng ^= rng >> 17;
+    rng ^= rng << 5;
+    return rng;
+  };
+  const int32_t vectorBefore = JpegIdctSetVector(1);
+  for (const Case& c : cases)
+    for (const int32_t vector : {1, 0})
+      for (int32_t count = 0; count <= 19; ++count) {
+        SCOPED_TRACE(std::string(c.name) + (vector ? " vector " : " scalar ") +
+                     std::to_string(count) + " blocks");
+        int32_t m[64] = {};
+        for (const int32_t k : {0, 1, 8, 9})
+          m[k] = c.quant == 65535 && next() % 4 == 0 ? 65535
+                                                     : 1 + static_cast<int32_t>(next() % c.quant);
+        std::vector<uint32_t> top(static_cast<size_t>(count)), bottom(top.size());
+        std::vector<uint8_t> want0(2 * top.size() + 2, 0xEE), want1(want0), got0(want0),
+            got1(want0);
+        for (size_t i = 0; i < top.size(); ++i) {
+          int16_t block[64] = {};
+          for (const int32_t k : {0, 1, 8, 9}) {
+            const int32_t v = static_cast<int32_t>(next() % (2 * c.magnitude + 1)) - c.magnitude;
+            block[k] = static_cast<int16_t>(next() % 8 == 0 ? (k & 1 ? -32768 : 32767) : v);
+          }
+          top[i] = uint32_t{static_cast<uint16_t>(block[0])} |
+                   uint32_t{static_cast<uint16_t>(block[1])} << 16;
+          bottom[i] = uint32_t{static_cast<uint16_t>(block[8])} |
+                      uint32_t{static_cast<uint16_t>(block[9])} << 16;
+          uint8_t out[4];
+          JpegIdct2x2(m, block, out, 2);
+          want0[2 * i] = out[0], want0[2 * i + 1] = out[1];
+          want1[2 * i] = out[2], want1[2 * i + 1] = out[3];
+        }
+        JpegIdctSetVector(vector);
+        JpegIdct2x2Pairs(m, top.data(), bottom.data(), count, got0.data(), got1.data());
+        EXPECT_EQ(got0, want0);  // nothing written past the row either
+        EXPECT_EQ(got1, want1);
+      }
+  JpegIdctSetVector(vectorBefore);
+}
+
 TEST(JpegIdct, FastFullSizeDecodeStaysCloseToTheAccurateOne) {
   const TestPlanes p = MakePlanes(1, 64, 48, 0);
   const std::vector<uint8_t> bytes = TurboEncodeScanlines(p, 85, 0);

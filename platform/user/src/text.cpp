@@ -279,6 +279,9 @@ struct Fonts {
   FT_Library library = nullptr;
   std::map<std::u16string, std::string> registered;  // folded family -> file
   std::map<std::tuple<std::string, int32_t, bool>, std::shared_ptr<Font>> cache;
+  // A face of each font file read, kept while the process runs: a font
+  // made again opens and maps nothing to learn its metrics.
+  std::map<std::string, FT_Face> faces;
 };
 
 Fonts& fonts() {
@@ -318,12 +321,22 @@ std::shared_ptr<Font> make_font(const LOGFONTW& lf) {
   auto& f = fonts();
   std::lock_guard lk(f.m);
   if (!f.library && FT_Init_FreeType(&f.library) != 0) return nullptr;
+  // The face a file gives, opened once; a file that cannot be read is
+  // tried again the next time.
+  const auto face_of = [&f](const std::string& file) -> FT_Face {
+    auto held = f.faces.find(file);
+    if (held != f.faces.end()) return held->second;
+    FT_Face opened = nullptr;
+    if (FT_New_Face(f.library, file.c_str(), 0, &opened) != 0) return nullptr;
+    return f.faces.emplace(file, opened).first->second;
+  };
   std::string file = file_for(f, lf);
-  FT_Face face = nullptr;
-  if (FT_New_Face(f.library, file.c_str(), 0, &face) != 0) {
+  FT_Face face = face_of(file);
+  if (!face) {
     // The face's own file is missing: the regular DejaVu face stands in.
     file = font_dir() + "/DejaVuSans.ttf";
-    if (FT_New_Face(f.library, file.c_str(), 0, &face) != 0) return nullptr;
+    face = face_of(file);
+    if (!face) return nullptr;
   }
   // Negative heights are the character (em) height; positive ones the cell
   // height, ascender to descender.
@@ -338,16 +351,16 @@ std::shared_ptr<Font> make_font(const LOGFONTW& lf) {
   const bool antialias = lf.lfQuality == ANTIALIASED_QUALITY || lf.lfQuality == CLEARTYPE_QUALITY;
   auto key = std::make_tuple(file, em, antialias);
   auto it = f.cache.find(key);
-  if (it != f.cache.end()) {
-    FT_Done_Face(face);
-    return it->second;
-  }
-  FT_Set_Pixel_Sizes(face, 0, FT_UInt(em));
+  if (it != f.cache.end()) return it->second;
+  // Each font sizes a face of its own.
+  FT_Face own = nullptr;
+  if (FT_New_Face(f.library, file.c_str(), 0, &own) != 0) return nullptr;
+  FT_Set_Pixel_Sizes(own, 0, FT_UInt(em));
   auto font = std::make_shared<Font>();
-  font->face = face;
+  font->face = own;
   font->antialias = antialias;
-  font->ascent = int32_t((face->size->metrics.ascender + 63) >> 6);
-  font->descent = int32_t((-face->size->metrics.descender + 63) >> 6);
+  font->ascent = int32_t((own->size->metrics.ascender + 63) >> 6);
+  font->descent = int32_t((-own->size->metrics.descender + 63) >> 6);
   f.cache[key] = font;
   return font;
 }

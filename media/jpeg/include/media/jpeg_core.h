@@ -228,6 +228,18 @@ struct JpegInputStream {
 int32_t JpegInputStreamCapacity(int32_t requested);
 
 constexpr int32_t kJpegLookFullBits = 11;
+constexpr int32_t kJpegAcRunBits = 10;
+
+// A block's whole AC part when it lies within the next kJpegAcRunBits
+// bits: at most two coefficients (zigzag positions, 0 for none, with their
+// values) and the bits up to and with its end of block. Length 0: the bits
+// hold no such run (the codes are taken one by one).
+struct JpegAcRun {
+  uint8_t length;
+  uint8_t position[2];
+  uint8_t unused;
+  int16_t value[2];
+};
 
 struct JpegHuffDecTable {
   int32_t maxCode[18];    // lengths 1..17; -1 none; [17] = 0xFFFFF
@@ -242,6 +254,9 @@ struct JpegHuffDecTable {
   // | code length plus size (the bits the code and its value take); 0 for
   // longer codes. The fast decoder's one look-up a coefficient.
   uint16_t lookFull[1 << kJpegLookFullBits];
+  // AC tables only, by the next kJpegAcRunBits bits at a block's first AC
+  // code: most blocks of a photo end there, in one look-up.
+  JpegAcRun runs[1 << kJpegAcRunBits];
 };
 
 struct JpegDecEntropyState {

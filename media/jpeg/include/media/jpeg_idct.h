@@ -47,6 +47,13 @@ inline void JpegIdct2x2Inline(const int32_t* m, const int16_t* block, uint8_t* d
     destination[r * stride + 1] = JpegRangeLimit[((b - a) >> 20) & 1023];
   }
 }
+// The 2x2 outputs of `count` blocks side by side, each given by two words:
+// `top` holds coefficients (0,0) and (0,1), `bottom` (1,0) and (1,1), the
+// first in the low 16 bits. Writes 2 x count samples to each of the two
+// rows, the same as JpegIdct2x2 block by block (in AVX2 lanes where the
+// processor has them and the vector form is allowed).
+void JpegIdct2x2Pairs(const int32_t* multipliers, const uint32_t* top, const uint32_t* bottom,
+                      int32_t count, uint8_t* row0, uint8_t* row1);
 // The DC; the stride is not used.
 int32_t JpegIdct1x1(const int32_t* multipliers, int16_t* block, uint8_t* destination,
                     int32_t stride);

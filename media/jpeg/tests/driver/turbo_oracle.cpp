@@ -185,6 +185,48 @@ std::vector<uint8_t> TurboEncodeScanlines(const TestPlanes& p, int32_t quality,
   return bytes;
 }
 
+std::vector<uint8_t> TurboEncodeCoefficients(int32_t widthBlocks, int32_t heightBlocks,
+                                             const std::vector<std::vector<int16_t>>& blocks,
+                                             bool optimise) {
+  jpeg_compress_struct c;
+  ErrorMgr err;
+  c.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = OnError;
+  unsigned char* out = nullptr;
+  JpegSize size = 0;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_compress(&c);
+    std::free(out);
+    return {};
+  }
+  jpeg_create_compress(&c);
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = static_cast<JDIMENSION>(widthBlocks * 8);
+  c.image_height = static_cast<JDIMENSION>(heightBlocks * 8);
+  c.input_components = 1;
+  c.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&c);
+  c.optimize_coding = optimise ? TRUE : FALSE;
+  jvirt_barray_ptr arrays[1];
+  arrays[0] = (*c.mem->request_virt_barray)(reinterpret_cast<j_common_ptr>(&c), JPOOL_IMAGE, TRUE,
+                                            static_cast<JDIMENSION>(widthBlocks),
+                                            static_cast<JDIMENSION>(heightBlocks), 1);
+  jpeg_write_coefficients(&c, arrays);
+  for (int32_t y = 0; y < heightBlocks; ++y) {
+    JBLOCKARRAY row = (*c.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&c), arrays[0],
+                                                   static_cast<JDIMENSION>(y), 1, TRUE);
+    for (int32_t x = 0; x < widthBlocks; ++x) {
+      const std::vector<int16_t>& b = blocks[static_cast<size_t>(y) * widthBlocks + x];
+      for (int32_t i = 0; i < 64; ++i) row[0][x][i] = b[static_cast<size_t>(i)];
+    }
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::vector<uint8_t> bytes(out, out + size);
+  std::free(out);
+  return bytes;
+}
+
 TurboRaw TurboDecodeRaw(const std::vector<uint8_t>& bytes, bool fast) {
   TurboRaw r;
   jpeg_decompress_struct d;

@@ -31,6 +31,13 @@ std::vector<uint8_t> TurboEncodeRaw(const TestPlanes& p, int32_t quality);
 std::vector<uint8_t> TurboEncodeScanlines(const TestPlanes& p, int32_t quality,
                                           int32_t restartInterval);
 
+// jpeg_write_coefficients of one grey component: `blocks` (natural order,
+// quantised values) row by row, widthBlocks x heightBlocks of them;
+// standard Huffman tables, or tables fitted to the blocks when optimised.
+std::vector<uint8_t> TurboEncodeCoefficients(int32_t widthBlocks, int32_t heightBlocks,
+                                             const std::vector<std::vector<int16_t>>& blocks,
+                                             bool optimise);
+
 struct TurboRaw {
   int32_t width = 0, height = 0, components = 0;
   int32_t compWidth[3] = {}, compHeight[3] = {}, pitch[3] = {};
