@@ -166,6 +166,24 @@ int32_t ovnBCUdsCollectionRW::PeekCurrentRecord(ovnCUDSRecord** out) {
   return status;
 }
 
+int32_t ovnBCUdsCollectionRW::TakeCurrentRecord(ovnCUDSRecord** out) {
+  State& s = *m_state;
+  *out = nullptr;
+  if (s.current) {
+    *out = s.current.get();
+    (*out)->_AddRef();
+    return 0;
+  }
+  if (!s.rowset) return UDS_E_NOTANOBJECT;
+  if (s.lastMove == UDS_S_NOMOREROWS) return UDS_S_NOMOREROWS;
+  const int32_t status = s.rowset->GetRecord(out);
+  if (status < 0 && *out) {
+    (*out)->_Release();
+    *out = nullptr;
+  }
+  return status;
+}
+
 int32_t ovnBCUdsCollectionRW::OpenStream(const char16_t* field, uint32_t flags,
                                          ovnCUdsStreamPtr& out) {
   State& s = *m_state;

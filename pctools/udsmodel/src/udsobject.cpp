@@ -9,29 +9,9 @@
 
 // --- status check ---
 
-int32_t UdsCheck(int32_t status) {
-  if (status < 0) throw ovnCUDSException(status);
-  return status;
-}
+void UdsThrow(int32_t status) { throw ovnCUDSException(status); }
 
 // --- typed object base ---
-
-namespace {
-void Hold(ovnCUDSRecord* record) {
-  if (!record) return;
-  record->_AddRef();
-  record->IncrementUsage();
-}
-void Drop(ovnCUDSRecord* record) {
-  if (!record) return;
-  record->DecrementUsage();
-  record->_Release();
-}
-}  // namespace
-
-ovnBCObject::ovnBCObject(ovnCUDSRecord* record) : m_pRecord(record) { Hold(record); }
-
-ovnBCObject::ovnBCObject(const ovnBCObject& other) : m_pRecord(other.m_pRecord) { Hold(m_pRecord); }
 
 ovnBCObject& ovnBCObject::operator=(const ovnBCObject& other) {
   if (other.m_pRecord == m_pRecord) return *this;
@@ -48,8 +28,6 @@ ovnBCObject& ovnBCObject::operator=(ovnBCObject&& other) noexcept {
   other.m_pRecord = nullptr;
   return *this;
 }
-
-ovnBCObject::~ovnBCObject() { Drop(m_pRecord); }
 
 int32_t ovnBCObject::Write() { return m_pRecord ? m_pRecord->Write() : UDS_E_INTERNAL; }
 
@@ -84,16 +62,6 @@ void ovnBCObject::SetRecord(ovnCUDSRecord* record) {
   Hold(record);
   Drop(m_pRecord);
   m_pRecord = record;
-}
-
-void ovnBCObject::AdoptRecord(ovnCUDSRecord* record) {
-  if (record && record == m_pRecord) {
-    record->_Release();  // already held once
-    return;
-  }
-  Drop(m_pRecord);
-  m_pRecord = record;
-  if (record) record->IncrementUsage();
 }
 
 uint32_t ovnBCObject::Release() {
@@ -141,14 +109,6 @@ const char* UdsCategoryTypeName(int32_t value) {
 bool ovnBCUdsFieldRW::PrepareValue(ovnCStdVariant&, bool& prepared) {
   prepared = false;
   return true;
-}
-
-int32_t ovnBCUdsFieldRW::Load() {
-  if (!m_pRecord) return UDS_E_NOTANOBJECT;
-  const ovnCStdVariant* value = m_pRecord->GetField(m_wOrdinal);
-  if (!value) return UDS_E_NOFIELDORDINAL;
-  if (value->IsNull()) return UDS_E_NULLCOLUMN;
-  return LoadValue(*value) ? 0 : UDS_E_CATASTROPHIC;
 }
 
 bool ovnBCUdsFieldRW::IsNull() const {
@@ -244,12 +204,6 @@ bool ovnCUdsFieldRW<int32_t>::LoadValue(const ovnCStdVariant& v) {
   return true;
 }
 template <>
-bool ovnCUdsFieldRW<double>::LoadValue(const ovnCStdVariant& v) {
-  if (v.GetStorageType() != CEVT_R8) return false;
-  m_value = v.val.dblVal;
-  return true;
-}
-template <>
 bool ovnCUdsFieldRW<FILETIME>::LoadValue(const ovnCStdVariant& v) {
   if (v.GetStorageType() != CEVT_FILETIME) return false;
   m_value = v.val.filetime;
@@ -258,7 +212,7 @@ bool ovnCUdsFieldRW<FILETIME>::LoadValue(const ovnCStdVariant& v) {
 template <>
 bool ovnCUdsFieldRW<ovnstring_t>::LoadValue(const ovnCStdVariant& v) {
   if (v.GetStorageType() != CEVT_LPWSTR) return false;
-  m_value = ovnstring_t(v.GetText() ? v.GetText() : u"");
+  m_value.assign(v.GetText() ? v.GetText() : u"");
   return true;
 }
 template <>

@@ -287,6 +287,32 @@ TEST_F(LocalStoreTest, MovedObjectsAndOnceReadAccessorsHoldTheirRecordsAsCopiesD
   EXPECT_EQ(point->GetUsageCount(), pointUsage - 1);
 }
 
+// A listed object takes the reference the rowset hands out for its row:
+// the collection keeps none of its own, and every object made from one row
+// holds the one record the rowset keeps for that row.
+TEST_F(LocalStoreTest, ListedObjectsTakeTheRowsetsReferenceAndShareTheirRowsRecord) {
+  for (const char16_t* name : {u"A", u"B"}) NewWayPoint(store_, name, 1, 1);
+  Reopen();
+  auto all = store_.GetWayPoints();
+  std::vector<std::string> names;
+  while (all.MoveNextOrThrow()) {
+    ovnCUdsWayPoint first = all.GetCurrentOrThrow();
+    ovnCUdsWayPoint again;
+    ASSERT_EQ(0, all.GetCurrent(again));
+    ovnCUDSRecord* record = first.GetRecord();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(again.GetRecord(), record);
+    EXPECT_EQ(record->GetUsageCount(), 2);
+    EXPECT_EQ(record->GetRefCount(), 3u);  // the rowset's and the two objects'
+    names.push_back(Narrow(again.Name().Get()));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "B"}));
+  // Past the last row an object given in comes back null.
+  ovnCUdsWayPoint held = NewWayPoint(store_, u"C", 1, 1);
+  EXPECT_EQ(UDS_S_NOMOREROWS, all.GetCurrent(held));
+  EXPECT_TRUE(held.IsNull());
+}
+
 TEST_F(LocalStoreTest, CopiesShareOneCursorAndResetRewinds) {
   for (const char16_t* name : {u"A", u"B", u"C"}) NewWayPoint(store_, name, 1, 1);
   auto first = store_.GetWayPoints();

@@ -20,8 +20,14 @@
 
 // The object store's failures are the user data layer's exception,
 // ovnCUDSException (userdata/udsexception.h).
-// Throws for a negative status, else returns it.
-int32_t UdsCheck(int32_t status);
+// Throws ovnCUDSException(status).
+[[noreturn]] void UdsThrow(int32_t status);
+// Throws for a negative status, else returns it. Inline: every field read
+// passes through it.
+inline int32_t UdsCheck(int32_t status) {
+  if (status < 0) UdsThrow(status);
+  return status;
+}
 
 // Object-list relations: 1000000 + the listed object's table id.
 enum : int32_t { kUdsListRelationBase = 1000000, kUdsRootTable = 10 };
@@ -29,8 +35,8 @@ enum : int32_t { kUdsListRelationBase = 1000000, kUdsRootTable = 10 };
 class ovnBCObject {
  public:
   ovnBCObject() = default;
-  explicit ovnBCObject(ovnCUDSRecord* record);
-  ovnBCObject(const ovnBCObject& other);
+  explicit ovnBCObject(ovnCUDSRecord* record) : m_pRecord(record) { Hold(record); }
+  ovnBCObject(const ovnBCObject& other) : m_pRecord(other.m_pRecord) { Hold(m_pRecord); }
   ovnBCObject& operator=(const ovnBCObject& other);
   // A move hands the record over as it is held: a listing's objects pass
   // through several of them a row.
@@ -38,7 +44,7 @@ class ovnBCObject {
     other.m_pRecord = nullptr;
   }
   ovnBCObject& operator=(ovnBCObject&& other) noexcept;
-  ~ovnBCObject();
+  ~ovnBCObject() { Drop(m_pRecord); }
 
   virtual int32_t Write();
   virtual int32_t Delete();
@@ -48,7 +54,15 @@ class ovnBCObject {
   void SetRecord(ovnCUDSRecord* record);
   // As SetRecord, taking over a reference the caller holds (a lookup's out
   // pointer) instead of adding one.
-  void AdoptRecord(ovnCUDSRecord* record);
+  void AdoptRecord(ovnCUDSRecord* record) {
+    if (record && record == m_pRecord) {
+      record->_Release();  // already held once
+      return;
+    }
+    Drop(m_pRecord);
+    m_pRecord = record;
+    if (record) record->IncrementUsage();
+  }
   uint32_t Release();
   bool IsNull() const { return m_pRecord == nullptr; }
   ovnCUDSRecord* GetRecord() const { return m_pRecord; }
@@ -63,6 +77,19 @@ class ovnBCObject {
   ovnCUDSRecordPtr GetListEntryOrThrow();
 
  protected:
+  // A typed object holds a reference and a usage count on its record; in
+  // the header, so that a listing's objects cost no calls of their own.
+  static void Hold(ovnCUDSRecord* record) {
+    if (!record) return;
+    record->_AddRef();
+    record->IncrementUsage();
+  }
+  static void Drop(ovnCUDSRecord* record) {
+    if (!record) return;
+    record->DecrementUsage();
+    record->_Release();
+  }
+
   ovnCUDSRecord* m_pRecord = nullptr;
 };
 
@@ -105,8 +132,15 @@ class ovnBCUdsFieldRW {
   virtual bool LoadValue(const ovnCStdVariant& value) = 0;
 
   // 0 cached; -65557 no record, -65550 no field, -65563 null, -65559 the
-  // value does not convert.
-  int32_t Load();
+  // value does not convert. Inline, so that an accessor of a known kind
+  // converts without a virtual call.
+  int32_t Load() {
+    if (!m_pRecord) return UDS_E_NOTANOBJECT;
+    const ovnCStdVariant* value = m_pRecord->GetField(m_wOrdinal);
+    if (!value) return UDS_E_NOFIELDORDINAL;
+    if (value->IsNull()) return UDS_E_NULLCOLUMN;
+    return LoadValue(*value) ? 0 : UDS_E_CATASTROPHIC;
+  }
   bool IsNull() const;
   int32_t SetNull();
   uint16_t GetOrdinal() const { return m_wOrdinal; }
@@ -149,6 +183,14 @@ class ovnCUdsFieldRW : public ovnBCUdsFieldRW {
  protected:
   T m_value{};
 };
+
+// Coordinates are read twice a listed point: converted in line.
+template <>
+inline bool ovnCUdsFieldRW<double>::LoadValue(const ovnCStdVariant& value) {
+  if (value.GetStorageType() != CEVT_R8) return false;
+  m_value = value.val.dblVal;
+  return true;
+}
 
 // A text kept in a blob field as UTF-16 with its terminator.
 class ovnCUdsTextRW : public ovnCUdsFieldRW<ovnstring_t> {

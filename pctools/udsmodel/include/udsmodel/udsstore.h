@@ -165,6 +165,11 @@ class ovnBCUdsCollectionRW {
   // As CurrentRecord, the record lent: the collection holds it until its
   // next move.
   int32_t PeekCurrentRecord(ovnCUDSRecord** out);
+  // As CurrentRecord, but a record the collection does not hold yet comes
+  // straight from the rowset with the caller's reference, and the
+  // collection keeps none: the rowset hands out the same record for its
+  // row until it moves.
+  int32_t TakeCurrentRecord(ovnCUDSRecord** out);
 
  private:
   struct State {
@@ -186,9 +191,11 @@ class ovnCUdsCollectionRW : public ovnBCUdsCollectionRW {
  public:
   int32_t GetCurrent(T& out) {
     ovnCUDSRecord* record = nullptr;
-    const int32_t status = PeekCurrentRecord(&record);
+    const int32_t status = TakeCurrentRecord(&record);
     if (status < 0) return status;
-    out = T(record);
+    // The typed object takes the reference over: a listing's row costs
+    // one reference, as a bare rowset walk's does.
+    out.AdoptRecord(record);
     return status;
   }
   T GetCurrentOrThrow() {
