@@ -230,11 +230,7 @@ void Broker::watch_joined(int slot, pid_t pid) {
     }
     ::close(fd);
   }
-  {
-    ce::dev::Lock lk(table_);
-    ce::dev::release_process(table_, static_cast<uint32_t>(slot), 0);
-  }
-  release_windows(slot);
+  release_program(slot, 0);
   cv_.notify_all();
 }
 
@@ -349,11 +345,7 @@ void Broker::reap(int slot, pid_t pid) {
     }
   }
   for (HANDLE h : ends) CloseMsgQueue(h);
-  {
-    ce::dev::Lock lk(table_);
-    ce::dev::release_process(table_, static_cast<uint32_t>(slot), code);
-  }
-  release_windows(slot);
+  release_program(slot, code);
   cv_.notify_all();
 }
 

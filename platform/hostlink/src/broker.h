@@ -88,7 +88,9 @@ class Broker {
   void notify_paints(int except);
   // Under wm_: a registered message number, the same for every program.
   uint32_t atom(const std::string& name);
-  void release_windows(int slot);
+  // A program that ended: its windows and what it held in the broker go,
+  // then the device table tells its end (`code`) to every waiter.
+  void release_program(int slot, DWORD code);
   void notify_power(DWORD type);
   void reboot(const std::string& reason);
   void settle_countdown(uint64_t now);

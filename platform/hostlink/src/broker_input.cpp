@@ -81,7 +81,10 @@ uint32_t Broker::atom(const std::string& name) {
   return atoms_[key] = next_atom_++;
 }
 
-void Broker::release_windows(int slot) {
+// The windows go first, in one hold of wm_ with the end: a program woken by
+// the end (the shell's watchdog handing the screen back) finds none of them
+// still in front, and nothing is routed to the slot in between.
+void Broker::release_program(int slot, DWORD code) {
   std::lock_guard lk(wm_);
   windows_.release_slot(slot);
   inbox_.erase(slot);
@@ -99,6 +102,10 @@ void Broker::release_windows(int slot) {
   if (pen_slot_ == slot) pen_slot_ = -1;
   if (capture_ && ce::dev::window_slot(capture_) == slot) capture_ = 0;
   notify_paints(slot);
+  if (table_) {
+    ce::dev::Lock tl(table_);
+    ce::dev::release_process(table_, static_cast<uint32_t>(slot), code);
+  }
   inbox_cv_.notify_all();
 }
 

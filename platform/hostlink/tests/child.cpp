@@ -271,6 +271,20 @@ int main(int argc, char** argv) {
                ? 0
                : 1;
   }
+  if (role.starts_with("endwatch ")) {
+    // Waits for the end of the program with id P, then asks at once for its
+    // window W: gone, and so no longer in front ("endwatch P W").
+    unsigned long id = 0, window = 0;
+    if (std::sscanf(role.c_str() + 9, "%lu %lu", &id, &window) != 2) return 1;
+    const HWND w = reinterpret_cast<HWND>(static_cast<uintptr_t>(window));
+    say("watching");
+    if (WaitForSingleObject(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(id)), 20000) !=
+        WAIT_OBJECT_0)
+      return 2;
+    if (GetWindowThreadProcessId(w, nullptr) != 0) return 3;
+    if (GetForegroundWindow() == w) return 4;
+    return 0;
+  }
   if (role == "quit-pane") return PostMessageW(FindWindowW(u"Pane", u"B"), WM_QUIT, 0, 0) ? 0 : 1;
   if (role == "window") {
     // Window B of the screen tests, left open until the program is ended.

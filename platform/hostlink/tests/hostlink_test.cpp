@@ -523,6 +523,35 @@ bool said_times(Device& d, const std::string& what, size_t n) {
 
 }  // namespace
 
+// A program that waits for another's end (the shell watching an application
+// die in front) finds the dead program's window gone, not still in front:
+// the broker releases the windows before it tells the end. Each round is a
+// fresh race between the broker ending B's program and the watcher's asking.
+TEST(Cehostd, AProgramsWindowIsGoneByTheTimeItsEndIsSeen) {
+  Device d(false);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    const std::string child = d.start("window");
+    ASSERT_FALSE(child.empty());
+    std::vector<std::string> b;
+    for (int i = 0; i < 2000 && (b.size() != 3 || b[2] != child); ++i) {
+      b = d.ctl({"win_find", "Pane", "B"});
+      if (b.size() != 3 || b[2] != child) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(b.size(), 3u);
+    ASSERT_EQ(b[2], child);
+    ASSERT_EQ(d.ctl({"win_raise", b[1]})[0], "ok");
+    ASSERT_EQ(d.ctl({"win_foreground"}), (std::vector<std::string>{"ok", b[1]}));
+    const size_t watching = count(d.output(), "child: watching");
+    const std::string watcher = d.start("endwatch " + child + " " + b[1]);
+    ASSERT_FALSE(watcher.empty());
+    ASSERT_TRUE(said_times(d, "child: watching", watching + 1));
+    ASSERT_EQ(d.ctl({"terminate", child, "9"})[0], "ok");
+    EXPECT_EQ(d.exit_code(watcher), 0) << "2: no end seen, 3: the window still there, 4: in front";
+    EXPECT_EQ(d.exit_code(child), 9);
+  }
+}
+
 // A window thread polling the clock in Sleep is idle while every thread of
 // the device sleeps (only the clock can end its poll), and busy while
 // another thread computes: that thread's result may end the poll.
