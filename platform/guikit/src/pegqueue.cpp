@@ -115,10 +115,13 @@ void PegMessageQueue::Purge(PegThing* target) {
   DropNamed(m_head, m_tail, m_free, m_pending, [target](const PegThing* p) { return p == target; });
 }
 
-uint64_t PegMessageQueue::PurgeTree(PegThing* root) {
+uint64_t PegMessageQueue::PurgeTree(PegThing* root, const PegThing* outside) {
   std::lock_guard<std::mutex> g(m_lock);
+  if (outside == root) outside = nullptr;
+  const auto other = [outside](const PegThing* p) { return p && p != outside; };
   bool named = false;
-  for (PegMessage* r = m_head; r && !named; r = r->link) named = r->target || r->source;
+  for (PegMessage* r = m_head; r && !named; r = r->link)
+    named = other(r->target) || other(r->source);
   if (!named) return Posts();
   // The tree's widgets (kept on the stack while few); queued targets and
   // sources are only compared, never followed.

@@ -41,10 +41,17 @@ PegThing::~PegThing() {
   m_destroying = true;
   // The messages of the whole tree go in one pass of the queue; a widget
   // below skips its own while nothing was posted since.
-  PegMessageQueue* q = MessageQueue();
+  // The kit looked up once: every widget of a closing screen comes here.
+  PegKit* kit = PegKit::Current();
+  PegMessageQueue* q = kit ? &kit->Queue() : nullptr;
   const auto purged = [q](uint64_t stamp) { return stamp != 0 && q->Posts() + 1 == stamp; };
   uint64_t stamp = q && purged(m_purgedAt) ? m_purgedAt : 0;
-  if (q && !stamp && m_first) stamp = q->PurgeTree(this) + 1;
+  if (q && !stamp && m_first) {
+    // The presentation manager has no parent, so it is in no tree but its
+    // own; messages to it (a paint posted at start) need no walk.
+    const PegThing* pm = &kit->Presentation();
+    stamp = q->PurgeTree(this, pm && !pm->Parent() ? pm : nullptr) + 1;
+  }
   while (PegThing* c = m_first) {
     m_first = c->m_next;
     c->m_parent = nullptr;
@@ -59,8 +66,8 @@ PegThing::~PegThing() {
     while (*p && *p != this) p = &(*p)->m_next;
     if (*p) *p = m_next;
   }
-  if (PegPresentationManager* pm = Presentation(); pm && pm != this) pm->Forget(this);
-  if (PegTimerManager* t = TimerManager()) t->StopAll(this);
+  if (kit && &kit->Presentation() != this) kit->Presentation().Forget(this);
+  if (kit) kit->Timers().StopAll(this);
   if (q && !purged(stamp)) q->Purge(this);
 }
 

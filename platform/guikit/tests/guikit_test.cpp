@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <semaphore>
+#include <string>
+#include <thread>
+
 #include "peg/pegnotebook.h"
 #include "peg/pegstring.h"
 
@@ -17,6 +21,47 @@ TEST(PegString, LookupByIdFirstTableWinsNullForUnknown) {
   EXPECT_EQ(PegLookupString(12), nullptr);
   PegClearStringTables();
   EXPECT_EQ(PegLookupString(748), nullptr);
+}
+
+// A text a thread looked up before is asked again on every open: the
+// thread must see the tables as they are now, whichever thread changed them.
+TEST(PegString, ALookupAfterTheTablesChangeAnswersTheNewTablesOnEveryThread) {
+  static const PegStringEntry before[] = {{748, u"N"}};
+  static const PegStringEntry after[] = {{748, u"X"}};
+  PegClearStringTables();
+  PegAddStringTable(before, 1);
+  // One worker thread throughout, so what it found first stays with it.
+  std::binary_semaphore go(0), done(0);
+  std::u16string text;
+  bool stop = false;
+  std::thread worker([&] {
+    for (;;) {
+      go.acquire();
+      if (stop) return;
+      const WCHAR* s = PegLookupString(748);
+      text = s ? s : u"(none)";
+      done.release();
+    }
+  });
+  const auto other = [&] {
+    go.release();
+    done.acquire();
+    return text;
+  };
+  EXPECT_EQ(std::u16string(PegLookupString(748)), u"N");
+  EXPECT_EQ(other(), u"N");
+  EXPECT_EQ(other(), u"N");
+  PegClearStringTables();
+  EXPECT_EQ(other(), u"(none)");
+  EXPECT_EQ(PegLookupString(748), nullptr);
+  PegAddStringTable(after, 1);
+  EXPECT_EQ(other(), u"X");
+  EXPECT_EQ(std::u16string(PegLookupString(748)), u"X");
+  PegClearStringTables();
+  EXPECT_EQ(other(), u"(none)");
+  stop = true;
+  go.release();
+  worker.join();
 }
 
 struct Probe : PegThing {

@@ -274,6 +274,39 @@ TEST(PegThing, ADeletedTreeTakesEveryWidgetsMessagesAlongAndKeepsTheOthers) {
   }
 }
 
+// Messages for the presentation manager (a paint or the resources posted
+// at start) name no widget of a tree being deleted; the tree's own still go
+// when they wait behind them, as target or as source.
+TEST(PegThing, ADeletedTreeLeavesThePresentationsMessagesAndStillTakesItsOwn) {
+  enum Named { kNone, kLeafTarget, kLeafSource };
+  for (const Named named : {kNone, kLeafTarget, kLeafSource}) {
+    SCOPED_TRACE(named);
+    PegKit kit(240, 297);
+    PegThing* pm = &kit.Presentation();
+    auto* root = new Recorder({0, 0, 99, 99});
+    auto* leaf = new Recorder({0, 0, 5, 5});
+    root->Add(leaf);
+    kit.Queue().Post(PegMessage(kPegMsgFirstUser, pm, 1));
+    if (named == kLeafTarget) kit.Queue().Post(PegMessage(kPegMsgFirstUser, leaf, 2));
+    if (named == kLeafSource) {
+      PegMessage m(kPegMsgFirstUser, pm, 3);
+      m.source = leaf;
+      kit.Queue().Post(m);
+    }
+    delete root;
+    std::vector<SHORT> left;
+    PegMessage m;
+    while (kit.Queue().TryTake(&m)) {
+      EXPECT_EQ(m.target, pm);
+      EXPECT_EQ(m.source, nullptr);
+      left.push_back(m.param);
+    }
+    const std::vector<SHORT> kept =
+        named == kLeafSource ? std::vector<SHORT>{1, 3} : std::vector<SHORT>{1};
+    EXPECT_EQ(left, kept);
+  }
+}
+
 TEST(PegTimerManager, FirstTwoPeriodThreeFiresAtTicks2_5_8AndRestartsAndStops) {
   PegKit kit(240, 297);
   Recorder owner({0, 0, 9, 9});

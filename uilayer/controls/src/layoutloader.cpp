@@ -26,21 +26,25 @@ PegRect RectAt(const uint8_t* p) {
 int16_t S16(const uint8_t* p) { return static_cast<int16_t>(ce::get_le16(p)); }
 
 // Reads the current record's body behind its tag; the body starts at +4.
-bool ReadRecord(LayoutReader& reader, uint32_t tag, LayoutRecordBuffer& record) {
-  record.fill(0);
+// The first `used` bytes (tag included) are zero where the reader copies
+// less; a builder that reads only its own fields passes their extent, so
+// the rest of the buffer is not cleared on every record.
+bool ReadRecord(LayoutReader& reader, uint32_t tag, LayoutRecordBuffer& record,
+                size_t used = kLayoutRecordSize) {
+  std::fill_n(record.begin(), std::min(used, record.size()), uint8_t{0});
   ce::put_le32(record.data(), tag);
   return reader.ReadBody(record.data(), record.size());
 }
 
 bool BuildEndOfList(LayoutLoader&, LayoutReader& reader) {
   LayoutRecordBuffer record;
-  ReadRecord(reader, kLayoutTagEndOfList, record);
+  ReadRecord(reader, kLayoutTagEndOfList, record, 4);
   return false;
 }
 
 bool BuildIgnored(LayoutLoader&, LayoutReader& reader) {
   LayoutRecordBuffer record;
-  return ReadRecord(reader, kLayoutTagIgnored, record);
+  return ReadRecord(reader, kLayoutTagIgnored, record, 4);
 }
 
 // Icon text, body of 104 bytes:
@@ -55,7 +59,7 @@ bool BuildIgnored(LayoutLoader&, LayoutReader& reader) {
 //  36 2,2 caption x, y
 bool BuildIconText(LayoutLoader& loader, LayoutReader& reader) {
   LayoutRecordBuffer record;
-  if (!ReadRecord(reader, kLayoutTagIconText, record)) return false;
+  if (!ReadRecord(reader, kLayoutTagIconText, record, 4 + 104)) return false;
   const uint8_t* b = record.data() + 4;
   uint32_t style = ce::get_le32(b + 100);
   if (style == 0) style = 0x7A0;
@@ -219,7 +223,7 @@ bool LayoutLoader::Factories(LayoutReader& reader, uint32_t tag) {
 // (14), reserved (22), list handle of the children (24).
 bool LayoutLoader::Group(LayoutReader& reader) {
   LayoutRecordBuffer record;
-  if (!ReadRecord(reader, g_containers.group, record)) return false;
+  if (!ReadRecord(reader, g_containers.group, record, 4 + 28)) return false;
   const uint8_t* b = record.data() + 4;
   auto panel = std::make_unique<CScrollPanel>(RectAt(b));
   if (const uint32_t colour = ce::get_le32(b + 8))
@@ -238,7 +242,7 @@ bool LayoutLoader::Group(LayoutReader& reader) {
 // bitmap (420).
 bool LayoutLoader::Notebook(LayoutReader& reader) {
   LayoutRecordBuffer record;
-  if (!ReadRecord(reader, g_containers.notebook, record)) return false;
+  if (!ReadRecord(reader, g_containers.notebook, record, 4 + 424)) return false;
   const uint8_t* b = record.data() + 4;
   const int pages = std::min<int>(b[16], 10);
   auto nb = std::make_unique<CNotebook>(RectAt(b), ce::get_le32(b + 12), static_cast<UCHAR>(pages));

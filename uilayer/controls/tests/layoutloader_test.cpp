@@ -260,6 +260,38 @@ TEST_F(Loader, InnerListsTakeTheirCutRectanglesStylesAndScrollMode) {
   EXPECT_EQ(items->ScrollMode(), 130);
 }
 
+// Tables whose icon-text body is shorter than the builder's fields: the
+// fields past it read as zero, even where an earlier record of the full
+// length left its values behind in the same place.
+TEST_F(Loader, AnIconTextBodyShorterThanItsFieldsLeavesThemZero) {
+  const auto full = [&](uint16_t id) {
+    uint8_t* b = layout.IconText(0, 0, 99, 19, id, "North");
+    for (int slot = 0; slot < 4; ++slot) ce::put_le16(b + 52 + 2 * slot, 300 + slot);
+    ce::put_le32(b + 60, 5);
+    ce::put_le32(b + 64, 6);
+    return layout.List();
+  };
+  const uint32_t first = full(41);
+  const uint32_t second = full(42);
+  Ready();
+  ASSERT_TRUE(Load(first));
+  for (LayoutTagEntry& t : layout.tables.tags)
+    if (t.tag == kLayoutTagIconText) t.bodyLength = 48;  // up to the font
+  ASSERT_TRUE(Load(second));
+  auto* had = dynamic_cast<CIconText*>(screen->Find(41, false));
+  auto* cut = dynamic_cast<CIconText*>(screen->Find(42, false));
+  ASSERT_NE(had, nullptr);
+  ASSERT_NE(cut, nullptr);
+  EXPECT_EQ(had->Bitmap(3), 303);
+  EXPECT_EQ(had->GetColour(kPegColourSelectedText), 6);
+  for (int slot = 0; slot < 4; ++slot) EXPECT_EQ(cut->Bitmap(slot), 0) << slot;
+  EXPECT_EQ(cut->GetColour(kPegColourText), 0);
+  EXPECT_EQ(cut->GetColour(kPegColourSelectedText), 0);
+  EXPECT_EQ(cut->Style(), MapLayoutStyle(0x7A0));
+  EXPECT_EQ(std::u16string(cut->DataGet() ? cut->DataGet() : u""), u"");
+  EXPECT_NE(had->Style(), cut->Style());
+}
+
 // Tables that number the containers 27 (group) and 35 (notebook): those
 // tags build the containers, and the UI layer's own group tag is then an
 // ordinary record no factory knows.

@@ -59,8 +59,10 @@ class PegMessageQueue {
   void Purge(PegThing* target);
   // Purge for `root` and every widget under it (its children chains), under
   // one lock: a tree being deleted pays one pass, not one a widget. Answers
-  // Posts() as it stood after the pass.
-  uint64_t PurgeTree(PegThing* root);
+  // Posts() as it stood after the pass. `outside` (may be null) names a
+  // widget known not to be in the tree, such as the parentless presentation
+  // manager: while only it is named in the queue, the tree is not walked.
+  uint64_t PurgeTree(PegThing* root, const PegThing* outside = nullptr);
   // Counts the posts so far (merged ones too): a deleted widget whose tree
   // was purged while the count stood still has nothing left to purge.
   uint64_t Posts() const { return m_posts.load(std::memory_order_acquire); }
