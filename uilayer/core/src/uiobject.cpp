@@ -160,10 +160,7 @@ struct CUiWindow::Impl {
         registry->Unregister(w->GetKitObject());
       delete w;
     }
-    if (owned) {
-      ForgetChildren(registry, window);
-      delete window;
-    }
+    if (owned) delete window;
     delete companion;
     UiObjectRegistry::Release();
   }
@@ -200,27 +197,6 @@ CUiWindow::~CUiWindow() {
 }
 
 PegWindow* CUiWindow::Window() const { return m_impl ? m_impl->window : nullptr; }
-
-// The registry is keyed by address: an entry left for a deleted child would
-// hand its old wrapper to whatever the allocator puts there next.
-void CUiWindow::ForgetChildren(UiObjectRegistry* registry, const PegThing* window) {
-  if (!registry || !window) return;
-  for (PegThing* c = window->First(); c; c = c->Next()) {
-    ForgetChildren(registry, c);
-    CUiObject* wrapper = registry->Unregister(c);
-    if (auto* t = dynamic_cast<CUiThing*>(wrapper); t && t->m_thing == c) {
-      t->m_thing = nullptr;
-      t->m_owned = false;
-    }
-    auto* w = dynamic_cast<CUiWindow*>(wrapper);
-    if (!w || !w->m_impl || w->m_impl->window != c) continue;
-    if (auto* ukw = dynamic_cast<UiKitWindow*>(c); ukw && ukw->BackPointer() == w)
-      ukw->ClearBackPointer();
-    w->m_impl->window = nullptr;
-    w->m_impl->owned = false;
-  }
-}
-
 const PegThing* CUiWindow::GetKitObject() const { return Window(); }
 PegThing* CUiWindow::GetKitObject() { return Window(); }
 
@@ -288,7 +264,6 @@ void CUiWindow::Destroy(CUiObject* wrapper) {
     a.erase(std::remove(a.begin(), a.end(), wrapper), a.end());
   }
   w->m_impl->registry->Unregister(kit);
-  ForgetChildren(w->m_impl->registry, kit);
   w->m_impl->window = nullptr;
   // A screen opened inside another screen that closes with the focus in
   // it hands the focus back to the screen around it (one on top of the

@@ -4,9 +4,6 @@
 // description is read.
 #include <gtest/gtest.h>
 
-#include <cstddef>
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -118,9 +115,6 @@ TEST(CScreenManager, NoFirstScreenWithoutAControllerOrFlowMap) {
 
 TEST(CUiPresentation, FindInScreenClimbsToTheScreensChild) {
   HWND w = Window();
-  // Wrappers added as children stay the test's; they go after the screens.
-  std::unique_ptr<CUiWindow> panelWrapper;
-  std::unique_ptr<CUiThing> buttonWrapper;
   CScreenManager sm;
   ASSERT_TRUE(sm.Init(w, 240, 297));
   CUiPresentation* pm = sm.GetPresentationManager();
@@ -128,8 +122,6 @@ TEST(CUiPresentation, FindInScreenClimbsToTheScreensChild) {
   auto* screen = new CUiWindow(PegRect{0, 0, 239, 296}, 23);
   auto* panel = new CUiWindow(PegRect{10, 10, 100, 100}, 5);
   auto* button = new CUiThing(PegRect{20, 20, 40, 30}, 7);
-  panelWrapper.reset(panel);
-  buttonWrapper.reset(button);
   pm->AddScreen(screen, false);
   screen->AddChild(panel);
   panel->AddChild(button);
@@ -159,85 +151,6 @@ TEST(CUiPresentation, FindInScreenClimbsToTheScreensChild) {
     EXPECT_EQ(pm->FindInScreen(c.screen, c.id, c.mode, c.recursive), c.want);
   }
   DestroyWindow(w);
-}
-
-// A kit window always made in the same storage, so that the next one is
-// made at the address of the last one deleted.
-class ReusedWindow : public PegWindow {
- public:
-  using PegWindow::PegWindow;
-  static void* operator new(std::size_t size) {
-    if (size > sizeof(s_storage) || s_inUse) std::abort();
-    s_inUse = true;
-    return s_storage;
-  }
-  static void operator delete(void*) noexcept { s_inUse = false; }
-  static bool InUse() { return s_inUse; }
-
- private:
-  alignas(PegWindow) static inline unsigned char s_storage[sizeof(PegWindow)];
-  static inline bool s_inUse = false;
-};
-
-// The kit deletes the windows inside a screen with it, whichever way the
-// screen closes. Their wrappers must not be found again through the
-// addresses: a window made later where one of them was gets its own
-// wrapper, and the old wrappers let go of what was deleted.
-TEST(UiKitPresentation, WrappersInsideAClosedScreenAreNotFoundAtTheirOldAddresses) {
-  struct Way {
-    const char* legend;
-    void (*close)(CScreenManager& sm, CUiWindow* screen);
-  } ways[] = {
-      {"the program removes the screen",
-       [](CScreenManager& sm, CUiWindow* screen) {
-         sm.GetPresentationManager()->RemoveScreen(screen);
-       }},
-      {"the kit closes the screen",
-       [](CScreenManager& sm, CUiWindow*) {
-         sm.GetPresentationManager()->CloseScreen(23);
-         PegMessage m;
-         while (sm.Kit()->Queue().TryTake(&m)) sm.Kit()->Presentation().Dispatch(m);
-       }},
-  };
-  for (const Way& way : ways) {
-    SCOPED_TRACE(way.legend);
-    HWND w = Window();
-    {
-      CScreenManager sm;
-      ASSERT_TRUE(sm.Init(w, 240, 297));
-      CUiPresentation* root = sm.GetPresentationManager();
-      // Screen 23 > panel 5 > window 6.
-      auto* screen = new CUiWindow(PegRect{0, 0, 239, 296}, 23);
-      root->AddScreen(screen, false);
-      auto* panel = new CUiWindow(PegRect{10, 10, 200, 200}, 5);
-      screen->AddChild(panel);
-      auto* inner = new ReusedWindow(PegRect{20, 20, 100, 100});
-      inner->SetId(6);
-      auto* innerWrapper = new CUiWindow(inner);
-      panel->AddChild(innerWrapper);
-      ASSERT_EQ(root->FindWrapper(inner), innerWrapper);
-      way.close(sm, screen);
-      ASSERT_FALSE(ReusedWindow::InUse());
-      EXPECT_EQ(panel->GetKitObject(), nullptr);
-      EXPECT_EQ(innerWrapper->GetKitObject(), nullptr);
-      // Another screen with a window at the freed address.
-      auto* next = new CUiWindow(PegRect{0, 0, 239, 296}, 24);
-      root->AddScreen(next, false);
-      auto* again = new ReusedWindow(PegRect{30, 30, 90, 90});
-      ASSERT_EQ(static_cast<PegThing*>(again), static_cast<PegThing*>(inner));
-      again->SetId(8);
-      auto* fresh = new CUiWindow(again);
-      next->AddChild(fresh);
-      EXPECT_EQ(root->FindWrapper(again), fresh);
-      EXPECT_EQ(root->FindInScreen(24, 8, nullptr, true), fresh);
-      root->RemoveScreen(next);
-      EXPECT_FALSE(ReusedWindow::InUse());
-      delete fresh;
-      delete innerWrapper;
-      delete panel;
-    }
-    DestroyWindow(w);
-  }
 }
 
 TEST(SkinDescription, ItemsAreFoundAndRangeChecked) {

@@ -71,7 +71,6 @@ class CUiThing : public CUiObject {
   void SetKitType(uint8_t) override {}
 
  private:
-  friend class CUiWindow;  // lets go of a thing the kit deleted with its window
   PegThing* m_thing = nullptr;
   bool m_owned = false;
   CUiObject* m_owner = nullptr;
@@ -155,9 +154,6 @@ class CUiWindow : public CUiObject {
  private:
   struct Impl;
   PegWindow* Window() const;
-  // Before the kit deletes `window` with its children: their registry
-  // entries go and their wrappers let go of them.
-  static void ForgetChildren(UiObjectRegistry* registry, const PegThing* window);
   Impl* m_impl = nullptr;
 };
 
