@@ -200,30 +200,38 @@ TEST_F(UpliftKilled, AnUpdateKilledAtRandomPointsLeavesTheUnitWithItsData) {
   ASSERT_NE(data.find("waypoint"), std::string::npos) << data;
 
   // One whole update, timed: the run, and the folder's switch within it.
-  const auto start = Clock::now();
-  const pid_t whole = Spawn();
-  ASSERT_GT(whole, 0);
-  Clock::time_point staged{}, switched{}, fileStaged{}, fileSwitched{};
-  int status = -1;
-  while (Clock::now() - start < std::chrono::seconds(120)) {
-    if (staged == Clock::time_point{} && Staged()) staged = Clock::now();
-    if (staged != Clock::time_point{} && switched == Clock::time_point{} && !Staged())
-      switched = Clock::now();
-    if (fileStaged == Clock::time_point{} && FileStaged()) fileStaged = Clock::now();
-    if (fileStaged != Clock::time_point{} && fileSwitched == Clock::time_point{} && !FileStaged())
-      fileSwitched = Clock::now();
-    int raw = 0;
-    if (::waitpid(whole, &raw, WNOHANG) == whole) {
-      status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128;
-      break;
+  // The staged files live for milliseconds: a loaded machine can run the
+  // watcher past one, so a run that saw neither of them goes again.
+  Clock::time_point start{}, staged{}, switched{}, fileStaged{}, fileSwitched{};
+  microseconds span{};
+  for (int run = 0; run < 5; ++run) {
+    if (run > 0) Fresh();
+    start = Clock::now();
+    staged = switched = fileStaged = fileSwitched = Clock::time_point{};
+    const pid_t whole = Spawn();
+    ASSERT_GT(whole, 0);
+    int status = -1;
+    while (Clock::now() - start < std::chrono::seconds(120)) {
+      if (staged == Clock::time_point{} && Staged()) staged = Clock::now();
+      if (staged != Clock::time_point{} && switched == Clock::time_point{} && !Staged())
+        switched = Clock::now();
+      if (fileStaged == Clock::time_point{} && FileStaged()) fileStaged = Clock::now();
+      if (fileStaged != Clock::time_point{} && fileSwitched == Clock::time_point{} && !FileStaged())
+        fileSwitched = Clock::now();
+      int raw = 0;
+      if (::waitpid(whole, &raw, WNOHANG) == whole) {
+        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128;
+        break;
+      }
+      std::this_thread::sleep_for(microseconds(200));
     }
-    std::this_thread::sleep_for(microseconds(200));
+    ASSERT_EQ(0, status) << "the uncut update failed";
+    span = std::chrono::duration_cast<microseconds>(Clock::now() - start);
+    ASSERT_EQ(data, UnitStore());
+    ASSERT_TRUE(OwnFilesKept());
+    ASSERT_TRUE(SoftwareText() == NewSoftware());
+    if (staged != Clock::time_point{} && fileStaged != Clock::time_point{}) break;
   }
-  ASSERT_EQ(0, status) << "the uncut update failed";
-  const auto span = std::chrono::duration_cast<microseconds>(Clock::now() - start);
-  ASSERT_EQ(data, UnitStore());
-  ASSERT_TRUE(OwnFilesKept());
-  ASSERT_TRUE(SoftwareText() == NewSoftware());
   ASSERT_NE(staged, Clock::time_point{}) << "the folder was never staged";
   ASSERT_NE(fileStaged, Clock::time_point{}) << "the software file was never staged";
   if (switched == Clock::time_point{}) switched = staged + std::chrono::milliseconds(5);

@@ -1005,7 +1005,9 @@ TEST_F(ShellKeys, DiagnosticsRunTheAudioVideoAndTouchTestsOnTheDeviceClock) {
   EXPECT_NE(bytes.str().find(wide), std::string::npos);
   settle();
   ASSERT_EQ(d_.ctl({"key", "27"})[0], "ok");
-  EXPECT_TRUE(SaidWhileTicking("slotprobe: diagnostics done 0")) << d_.output();
+  // The probe hears of the menu's end through the shell's slot: each step
+  // waits for the device to settle, not for a host-time slice.
+  EXPECT_TRUE(SaidWhileTicking("slotprobe: diagnostics done 0", true)) << d_.output();
 }
 
 TEST_F(ShellKeys, KeyLockTimerShowsTheNoticeAndThePowerEventUnlocks) {
