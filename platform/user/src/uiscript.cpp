@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -28,7 +29,8 @@ namespace {
 // Host-clock bound on every wait for the windows to settle: a map drawn
 // under the sanitizers on a loaded host can take more than ten seconds.
 constexpr uint32_t kIdleWaitMs = 30000;
-// How long idle windows beside a thread that never sleeps count as settled.
+// Processor time after which idle windows beside a thread that never sleeps
+// count as settled.
 constexpr int64_t kBusyThreadGraceMs = 1000;
 
 struct Command {
@@ -138,8 +140,9 @@ std::string hex565(uint16_t p) {
 
 // Whether every thread of this program but the caller sleeps in a wait
 // (none runnable, none in disk I/O): nothing but the clock can then end a
-// window thread's Sleep or timed wait.
-bool others_asleep() {
+// window thread's Sleep or timed wait. Otherwise `busy` gets the processor
+// time each thread still at work has taken, in clock ticks.
+bool others_asleep(std::map<uint32_t, uint64_t>* busy = nullptr) {
   const std::string self = std::to_string(::syscall(SYS_gettid));
   DIR* d = ::opendir("/proc/self/task");
   if (!d) return false;
@@ -155,10 +158,18 @@ bool others_asleep() {
         close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '?';
     // A thread spinning on a clock that stands can do no more than a
     // sleeping one.
-    if (state != 'S' && state != 'Z' && state != 'X' &&
-        !thread_settled(uint32_t(std::strtoul(e->d_name, nullptr, 10)))) {
+    const uint32_t tid = uint32_t(std::strtoul(e->d_name, nullptr, 10));
+    if (state != 'S' && state != 'Z' && state != 'X' && !thread_settled(tid)) {
       asleep = false;
-      break;
+      if (!busy) break;
+      // state ppid pgrp session tty tpgid flags minflt cminflt majflt
+      // cmajflt utime stime
+      std::istringstream fields(line.substr(close + 2));
+      std::string skip;
+      for (int i = 0; i < 11 && fields >> skip;) ++i;
+      uint64_t user = 0, system = 0;
+      fields >> user >> system;
+      (*busy)[tid] = user + system;
     }
   }
   ::closedir(d);
@@ -176,20 +187,26 @@ bool settle(std::string* why) {
     // engine, a worker) may be runnable with a message still to post, and
     // on a starved machine it runs only after the clock has moved on. Such
     // a thread that never sleeps leaves idle windows as all that can be
-    // asked, once they stayed so for a while.
-    const auto start = std::chrono::steady_clock::now();
-    const auto until = start + std::chrono::milliseconds(kIdleWaitMs);
-    auto windows_idle_since = until;
+    // asked, once it took a second of the processor beside them: counted
+    // in its own time, not the host's, which a starved thread barely gets.
+    static const uint64_t kGraceTicks =
+        uint64_t(std::max(1L, ::sysconf(_SC_CLK_TCK))) * kBusyThreadGraceMs / 1000;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kIdleWaitMs);
+    std::map<uint32_t, uint64_t> first_seen, busy;
     while (std::chrono::steady_clock::now() < until) {
       if (wait_ui_idle(20)) {
-        if (others_asleep()) return true;
-        const auto now = std::chrono::steady_clock::now();
-        if (windows_idle_since == until) windows_idle_since = now;
-        if (now - windows_idle_since >= std::chrono::milliseconds(kBusyThreadGraceMs)) return true;
+        busy.clear();
+        if (others_asleep(&busy)) return true;
+        for (const auto& [tid, ticks] : busy) {
+          // (a thread id taken again by a new thread starts its count anew)
+          uint64_t& since = first_seen.emplace(tid, ticks).first->second;
+          since = std::min(since, ticks);
+          if (ticks - since >= kGraceTicks) return true;
+        }
         ::usleep(500);
         continue;
       }
-      windows_idle_since = until;
+      first_seen.clear();
       if (others_asleep() && wait_ui_idle(20, true)) return true;
     }
   }

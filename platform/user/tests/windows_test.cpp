@@ -11,6 +11,11 @@
 #include <ce/uiscript.h>
 #include <ce/winuser.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -440,6 +445,48 @@ TEST_F(Windows, AScriptsIdleWaitsForARunningThreadWithoutWindows) {
   EXPECT_TRUE(ce::run_ui_script("idle", &error)) << error;
   EXPECT_EQ(g_after_sleep.load(), 1) << "the worker's message came after the script went on";
   worker.join();
+}
+
+// On a starved machine such a worker gets the processor for moments only:
+// its grace is counted in the time it ran, not the host's. A spinning
+// process shares the worker's processor, the worker at the lowest priority.
+TEST_F(Windows, AScriptsIdleWaitsForAStarvedWorkerByTheTimeItRan) {
+  ASSERT_TRUE(SleeperClass());
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  int cpu = CPU_SETSIZE - 1;
+  while (cpu > 0 && !CPU_ISSET(cpu, &allowed)) --cpu;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  const pid_t spinner = fork();
+  ASSERT_GE(spinner, 0);
+  if (spinner == 0) {
+    sched_setaffinity(0, sizeof one, &one);
+    for (;;) {
+    }
+  }
+  ce::VirtualClockScope clock(1000);
+  g_after_sleep = 0;
+  Sleeper sleeper;
+  std::atomic<bool> started{false};
+  std::thread worker([&] {
+    sched_setaffinity(0, sizeof one, &one);
+    setpriority(PRIO_PROCESS, 0, 19);
+    started = true;
+    // 40 ms of its own time: more than a second of the host's beside the spinner.
+    timespec t{};
+    do clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    while (t.tv_sec == 0 && t.tv_nsec < 40'000'000);
+    PostMessageW(sleeper.window, WM_USER + 1, 0, 0);
+  });
+  while (!started.load()) std::this_thread::yield();
+  std::string error;
+  EXPECT_TRUE(ce::run_ui_script("idle", &error)) << error;
+  EXPECT_EQ(g_after_sleep.load(), 1) << "the worker's message came after the script went on";
+  worker.join();
+  kill(spinner, SIGKILL);
+  waitpid(spinner, nullptr, 0);
 }
 
 TEST_F(Windows, ScriptErrorsNameTheLineAndRunNothing) {
