@@ -28,6 +28,10 @@ void PegRect::Shift(int dx, int dy) {
   bottom = static_cast<SHORT>(bottom + dy);
 }
 
+namespace {
+PegThing::DeletionObserver gDeletionObserver = nullptr;
+}  // namespace
+
 PegThing::PegThing(const PegRect& rect, WORD id, DWORD style)
     : m_rect(rect), m_client(rect), m_style(style), m_id(id) {
   m_colours[kPegColourNormal] = kPegWhite;
@@ -69,7 +73,10 @@ PegThing::~PegThing() {
   if (kit && &kit->Presentation() != this) kit->Presentation().Forget(this);
   if (kit) kit->Timers().StopAll(this);
   if (q && !purged(stamp)) q->Purge(this);
+  if (gDeletionObserver) gDeletionObserver(this);
 }
+
+void PegThing::SetDeletionObserver(DeletionObserver observer) { gDeletionObserver = observer; }
 
 PegMessageQueue* PegThing::MessageQueue() {
   PegKit* k = PegKit::Current();

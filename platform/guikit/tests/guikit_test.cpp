@@ -3,6 +3,7 @@
 #include <semaphore>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "peg/pegnotebook.h"
 #include "peg/pegstring.h"
@@ -141,6 +142,43 @@ TEST(PegThing, TreeFindsLastAddedFirstMovesChildrenAndBroadcasts) {
   EXPECT_EQ(newer->Remove(inner), inner);
   EXPECT_FALSE(inner->IsVisible());
   delete inner;
+}
+
+// The deletion observer hears of every object last, children first: what
+// the derived destructor did is done, and the parent no longer holds it.
+std::vector<std::string>* gHeard = nullptr;
+PegThing* gHolder = nullptr;
+
+class Noting : public PegThing {
+ public:
+  explicit Noting(WORD id) : PegThing({0, 0, 9, 9}, id) {}
+  ~Noting() override { gHeard->push_back("dtor " + std::to_string(Id())); }
+};
+
+TEST(PegThing, TheDeletionObserverHearsOfEachObjectAfterItsDestructorChildrenFirst) {
+  std::vector<std::string> heard;
+  gHeard = &heard;
+  PegKit kit(240, 297);
+  auto* holder = new PegWindow({0, 0, 99, 99});
+  holder->SetId(3);
+  gHolder = holder;
+  kit.Presentation().Add(holder);
+  auto* outer = new Noting(1);
+  outer->Add(new Noting(2));
+  holder->Add(outer);
+  holder->Add(new Noting(4));
+  PegThing::SetDeletionObserver([](const PegThing* gone) {
+    const bool held = gone != gHolder && gHolder->Find(gone->Id(), false) != nullptr;
+    gHeard->push_back("gone " + std::to_string(gone->Id()) + (held ? " held" : ""));
+  });
+  delete outer;
+  delete holder;
+  PegThing::SetDeletionObserver(nullptr);
+  delete new Noting(5);  // nobody listens any more
+  const std::vector<std::string> want = {"dtor 1", "dtor 2", "gone 2", "gone 1",
+                                         "dtor 4", "gone 4", "gone 3", "dtor 5"};
+  EXPECT_EQ(heard, want);
+  gHeard = nullptr;
 }
 
 TEST(PegWindow, BackgroundBitmapTilesOverTheClientAreaOrSitsAtItsCorner) {

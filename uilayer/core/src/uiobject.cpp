@@ -21,13 +21,17 @@ PegThing* PreviousOf(const PegThing* t) {
 }  // namespace
 
 UiObjectRegistry* UiObjectRegistry::AddRef() {
-  if (!g_registry) g_registry = new UiObjectRegistry;
+  if (!g_registry) {
+    g_registry = new UiObjectRegistry;
+    PegThing::SetDeletionObserver(&UiObjectRegistry::KitObjectDeleted);
+  }
   ++g_registryRefs;
   return g_registry;
 }
 
 void UiObjectRegistry::Release() {
   if (g_registryRefs > 0 && --g_registryRefs == 0) {
+    PegThing::SetDeletionObserver(nullptr);
     delete g_registry;
     g_registry = nullptr;
   }
@@ -75,6 +79,10 @@ CUiThing::CUiThing(uint16_t id) : CUiThing(kPegEmptyRect, id) {}
 CUiThing::CUiThing(PegThing* borrowed) : m_thing(borrowed) {}
 
 CUiThing::~CUiThing() {
+  // A thing that outlives its wrapper must not find it later.
+  if (UiObjectRegistry* r = UiObjectRegistry::Instance();
+      r && m_thing && r->Lookup(m_thing) == this)
+    r->Unregister(m_thing);
   if (m_owned) delete m_thing;
 }
 
@@ -166,6 +174,23 @@ struct CUiWindow::Impl {
   }
 };
 
+// Runs after the object's own destructors and the kit's clean-up, so the
+// wrappers' holders (a screen ending its nested screens) have found what
+// they needed; an object deleted through its wrapper is unregistered
+// already.
+void UiObjectRegistry::KitObjectDeleted(const PegThing* object) {
+  if (!g_registry) return;
+  CUiObject* wrapper = g_registry->Unregister(object);
+  if (auto* t = dynamic_cast<CUiThing*>(wrapper); t && t->m_thing == object) {
+    t->m_thing = nullptr;
+    t->m_owned = false;
+  } else if (auto* w = dynamic_cast<CUiWindow*>(wrapper);
+             w && w->m_impl && w->m_impl->window == object) {
+    w->m_impl->window = nullptr;
+    w->m_impl->owned = false;
+  }
+}
+
 CUiWindow::CUiWindow(uint16_t id) : CUiWindow(kPegEmptyRect, id) { m_impl->window->SetType(0); }
 
 CUiWindow::CUiWindow(const PegRect& rect, uint16_t id) : m_impl(new Impl) {
@@ -253,8 +278,14 @@ void CUiWindow::AddAdopted(CUiObject* child) {
 
 void CUiWindow::Destroy(CUiObject* wrapper) {
   auto* w = dynamic_cast<CUiWindow*>(wrapper);
-  if (!w || !w->Window()) return;
+  if (!w || !w->m_impl) return;
   PegWindow* kit = w->Window();
+  if (!kit) {
+    // The kit deleted the window, most often with its parent, whose
+    // wrapper may be gone as well: the owner is not asked.
+    delete w;
+    return;
+  }
   // The kit deletes the window from now on.
   w->m_impl->owned = false;
   if (auto* ukw = dynamic_cast<UiKitWindow*>(kit); ukw && ukw->BackPointer() == w)

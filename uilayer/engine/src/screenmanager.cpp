@@ -102,6 +102,12 @@ void UiKitPresentation::Add(PegThing* what, bool draw) {
     PegPresentationManager::Add(what, draw);
     return;
   }
+  // One left from a window the kit deleted without removing it: that
+  // wrapper let go of it when it went.
+  if (auto old = m_adopted.find(what); old != m_adopted.end() && !old->second->GetKitObject()) {
+    delete old->second;
+    m_adopted.erase(old);
+  }
   auto* wrapper = new CUiWindow(window);
   m_adopted[what] = wrapper;
   m_owner->AddScreen(wrapper, draw);

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <vector>
 
 #include "ce/files.h"
 #include "cetest/deviceroot.h"
@@ -64,9 +66,12 @@ TEST(AppImagePack, CompassScreenDrawsFromTheApplicationsPack) {
   // Background, title band, rose, bottom bar.
   auto* screen = Panel(PegRect{0, 0, 239, 296}, 1, 435);
   e->GetScreenManager()->AddScreen(screen, false);
-  screen->AddChild(Panel(PegRect{0, 0, 239, 43}, 6, 416));
-  screen->AddChild(Panel(PegRect{20, 56, 219, 255}, 2, 239));
-  screen->AddChild(Panel(PegRect{0, 269, 239, 296}, 3, 223));
+  // The bands' wrappers stay ours; they go after the screen.
+  std::vector<std::unique_ptr<CUiWindow>> bands;
+  bands.emplace_back(Panel(PegRect{0, 0, 239, 43}, 6, 416));
+  bands.emplace_back(Panel(PegRect{20, 56, 219, 255}, 2, 239));
+  bands.emplace_back(Panel(PegRect{0, 269, 239, 296}, 3, 223));
+  for (const auto& band : bands) screen->AddChild(band.get());
   screen->Invalidate();
   e->GetScreenManager()->Kit()->Presentation().DrawPending();
   MSG msg;
@@ -90,6 +95,7 @@ TEST(AppImagePack, CompassScreenDrawsFromTheApplicationsPack) {
 
   e->Shutdown();
   CGuiEngine::Destroy();
+  bands.clear();
   PegResetResources();
   DestroyWindow(w);
   std::remove(host.c_str());

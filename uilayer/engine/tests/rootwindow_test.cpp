@@ -4,6 +4,9 @@
 // description is read.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -115,6 +118,9 @@ TEST(CScreenManager, NoFirstScreenWithoutAControllerOrFlowMap) {
 
 TEST(CUiPresentation, FindInScreenClimbsToTheScreensChild) {
   HWND w = Window();
+  // Wrappers added as children stay the test's; they go after the screens.
+  std::unique_ptr<CUiWindow> panelWrapper;
+  std::unique_ptr<CUiThing> buttonWrapper;
   CScreenManager sm;
   ASSERT_TRUE(sm.Init(w, 240, 297));
   CUiPresentation* pm = sm.GetPresentationManager();
@@ -122,6 +128,8 @@ TEST(CUiPresentation, FindInScreenClimbsToTheScreensChild) {
   auto* screen = new CUiWindow(PegRect{0, 0, 239, 296}, 23);
   auto* panel = new CUiWindow(PegRect{10, 10, 100, 100}, 5);
   auto* button = new CUiThing(PegRect{20, 20, 40, 30}, 7);
+  panelWrapper.reset(panel);
+  buttonWrapper.reset(button);
   pm->AddScreen(screen, false);
   screen->AddChild(panel);
   panel->AddChild(button);
@@ -222,6 +230,54 @@ TEST(UiKitPresentation, TheRootHearsThePresentationsMessagesFirst) {
   const uint32_t* kept = static_cast<UiKitPresentation&>(kit).Appearance();
   EXPECT_EQ(kept[3], 455u);
   EXPECT_EQ(root.Appearance(), kept);
+  DestroyWindow(w);
+}
+
+// A kit window always made in the same storage: the next one is made where
+// the last one deleted was, as a reusing allocator would.
+class ReusedWindow : public PegWindow {
+ public:
+  using PegWindow::PegWindow;
+  static void* operator new(std::size_t size) {
+    if (size > sizeof(s_storage) || s_inUse) std::abort();
+    s_inUse = true;
+    return s_storage;
+  }
+  static void operator delete(void*) noexcept { s_inUse = false; }
+
+ private:
+  alignas(PegWindow) static inline unsigned char s_storage[sizeof(PegWindow)];
+  static inline bool s_inUse = false;
+};
+
+// A pop-up the kit deletes while still on the stack (without removing it
+// first) takes its entry along; one made at its address is adopted anew.
+TEST(UiKitPresentation, APopupTheKitDeletesOnTheStackIsNotFoundAgain) {
+  HWND w = Window();
+  {
+    CScreenManager sm;
+    ASSERT_TRUE(sm.Init(w, 240, 297));
+    CUiPresentation* root = sm.GetPresentationManager();
+    PegPresentationManager& kit = sm.Kit()->Presentation();
+    sm.AddScreen(new CUiWindow(PegRect{0, 0, 239, 296}, 23), false);
+    auto* popup = new ReusedWindow(PegRect{20, 20, 200, 120});
+    popup->SetId(77);
+    kit.Add(popup);
+    ASSERT_NE(root->FindWrapper(popup), nullptr);
+    PegThing* at = popup;
+    delete popup;
+    EXPECT_EQ(root->FindWrapper(at), nullptr);
+    EXPECT_EQ(root->TopScreen()->GetKitObject()->Id(), 23);
+    auto* again = new ReusedWindow(PegRect{30, 30, 190, 110});
+    ASSERT_EQ(static_cast<PegThing*>(again), at);
+    again->SetId(78);
+    kit.Add(again);
+    CUiObject* wrapper = root->FindScreen(78, false);
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(wrapper->GetKitObject(), again);
+    EXPECT_TRUE(static_cast<UiKitPresentation&>(kit).Adopted(wrapper));
+    root->CloseAll();
+  }
   DestroyWindow(w);
 }
 

@@ -122,6 +122,11 @@ class PegThing {
   static PegPresentationManager* Presentation();
   static PegScreen* Screen();
   static PegTimerManager* TimerManager();
+  // Told of each object as the last step of its deletion, its children
+  // told before it, so a map keyed by address can drop it before the
+  // address is reused. One observer for the process; null: none.
+  using DeletionObserver = void (*)(const PegThing* gone);
+  static void SetDeletionObserver(DeletionObserver observer);
 
   // Timers of this object (kit ticks of 100 ms).
   void SetTimer(WORD id, DWORD first, DWORD period);

@@ -16,6 +16,9 @@ class CUiObject;
 
 // Kit object address -> wrapper. Lives from the first to the last
 // implementation that holds a reference; the last release empties it.
+// While it lives the kit tells it of every deleted object: the entry goes
+// and the wrapper lets go of the object (its holder still deletes it), so
+// an object made later at that address is not taken for the old one.
 class UiObjectRegistry {
  public:
   static UiObjectRegistry* AddRef();
@@ -28,6 +31,7 @@ class UiObjectRegistry {
   CUiObject* Lookup(const PegThing* object) const;
 
  private:
+  static void KitObjectDeleted(const PegThing* object);
   std::map<const PegThing*, CUiObject*> m_map;
 };
 
@@ -71,6 +75,7 @@ class CUiThing : public CUiObject {
   void SetKitType(uint8_t) override {}
 
  private:
+  friend class UiObjectRegistry;
   PegThing* m_thing = nullptr;
   bool m_owned = false;
   CUiObject* m_owner = nullptr;
@@ -134,8 +139,9 @@ class CUiWindow : public CUiObject {
   // AddChild of a wrapper made for the kit, which this one then deletes.
   void AddAdopted(CUiObject* child);
   // Has the kit destroy the wrapper's window (removed from its parent now;
-  // the window itself deleted when the kit handles message 3, a child at
-  // once), unregisters it and deletes the wrapper.
+  // the window itself deleted when the kit handles message 3), unregisters
+  // it and deletes the wrapper (also one whose window the kit deleted
+  // already).
   static void Destroy(CUiObject* wrapper);
   void Detach(CUiObject* child);
   int RunModal();
@@ -152,6 +158,7 @@ class CUiWindow : public CUiObject {
   CUiObject* FirstChild() const;
 
  private:
+  friend class UiObjectRegistry;
   struct Impl;
   PegWindow* Window() const;
   Impl* m_impl = nullptr;
