@@ -113,7 +113,8 @@ struct AppSlot {
   uint32_t pending;
   uint32_t process_id;
   uint32_t result;
-  uint32_t taken;  // the shell holds the request (a screen of its own open for it)
+  uint32_t taken;      // the shell holds the request (a screen of its own open for it)
+  uint32_t unclaimed;  // answered, the answer not yet taken by its poster
   uint8_t record[kAppRecord];
 };
 struct AppSlots {

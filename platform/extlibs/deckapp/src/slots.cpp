@@ -43,11 +43,13 @@ struct Events {
   HANDLE refresh = named_event(u"Deckapp/Refresh", true);
   HANDLE command[kDeckappSlots];
   HANDLE done[kDeckappSlots];
+  HANDLE free[kDeckappSlots];  // the slot's last answer was taken
   Events() {
     for (uint32_t i = 0; i < kDeckappSlots; ++i) {
       const std::u16string n(1, static_cast<char16_t>(u'0' + i));
       command[i] = named_event(u"Deckapp/Command" + n, true);
       done[i] = named_event(u"Deckapp/Done" + n, false);
+      free[i] = named_event(u"Deckapp/Free" + n, false);
     }
   }
 };
@@ -87,21 +89,35 @@ int take_free(DWORD processId) {
   return -1;
 }
 
-// Posts the record into slot i and waits for the shell (or its end).
+// Posts the record into slot i and waits for the shell (or its end). A
+// slot holds one request until its poster took the answer: a program
+// started in a slot posts there while its starter may not have woken to
+// the start's answer yet, and posting over it would take that wake (the
+// starter then answered the program's request, the program never).
 uint32_t post_and_wait(int i, uint8_t* record, DWORD shell) {
   Events& e = events();
   // Held before the request is posted: a shell that ends as soon as it sees
   // the request must still end the wait.
   HANDLE shellProcess = OpenProcess(0, FALSE, shell);
   if (!shellProcess) return kDeckappShellEnded;
-  {
-    Held h;
-    ce::dev::AppSlot& s = slot(i);
-    std::memcpy(s.record, record, kDeckappRecordSize);
-    s.pending = 1;
-    s.taken = 0;
-    ResetEvent(e.done[i]);
-    SetEvent(e.command[i]);
+  for (;;) {
+    {
+      Held h;
+      ce::dev::AppSlot& s = slot(i);
+      if (!s.pending && !s.unclaimed) {
+        std::memcpy(s.record, record, kDeckappRecordSize);
+        s.pending = 1;
+        s.taken = 0;
+        ResetEvent(e.done[i]);
+        SetEvent(e.command[i]);
+        break;
+      }
+    }
+    const HANDLE frees[] = {e.free[i], shellProcess};
+    if (WaitForMultipleObjects(2, frees, FALSE, INFINITE) != WAIT_OBJECT_0) {
+      CloseHandle(shellProcess);
+      return kDeckappShellEnded;
+    }
   }
   const HANDLE waits[] = {e.done[i], shellProcess};
   DWORD got;
@@ -118,9 +134,12 @@ uint32_t post_and_wait(int i, uint8_t* record, DWORD shell) {
     // The shell ended with the request unanswered: it is withdrawn.
     s.pending = 0;
     ResetEvent(e.command[i]);
+    SetEvent(e.free[i]);
     return kDeckappShellEnded;
   }
   std::memcpy(record, s.record, kDeckappRecordSize);
+  s.unclaimed = 0;
+  SetEvent(e.free[i]);
   return s.result;
 }
 
@@ -146,6 +165,8 @@ uint8_t* ovnCSHApplication::Command() { return slot(index_).record; }
 void ovnCSHApplication::CommandComplete(uint32_t result) {
   ce::dev::AppSlot& s = slot(index_);
   s.result = result;
+  // Only a posted request has a poster to take the answer.
+  if (s.pending) s.unclaimed = 1;
   s.pending = 0;
   __atomic_store_n(&s.taken, 0u, __ATOMIC_RELEASE);
   ResetEvent(events().command[index_]);
@@ -176,6 +197,7 @@ DWORD ovnCSHApplication::ProcessId() const { return slot(index_).process_id; }
 void ovnCSHApplication::Free() {
   std::memset(static_cast<void*>(&slot(index_)), 0, sizeof(ce::dev::AppSlot));
   ResetEvent(events().command[index_]);
+  SetEvent(events().free[index_]);
   changed();
 }
 

@@ -4,14 +4,18 @@
 // waits to be ended from outside ("hold"), or first holds the request for
 // a screen of its own ("taken"). "app": posts one request, says its
 // result, then a second request's result, and ends with 0; "app window"
-// posts them from its window's thread.
+// posts them from its window's thread. "shared": the shell's start thread,
+// its dispatcher and the started program in one slot, round after round.
 #include <ce/kernel.h>
 #include <ce/winuser.h>
 #include <deckapp/slots.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -78,12 +82,81 @@ int PlayWindowApplication() {
   return 0;
 }
 
+// Polls, under the slot lock, for a request of `code` in slot 0.
+bool AwaitRequest(uint32_t code) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < until) {
+    ovnCSHApplication::Lock();
+    uint32_t posted = 0;
+    if (Applications[0].HaveCommand()) std::memcpy(&posted, Applications[0].Command(), 4);
+    ovnCSHApplication::Unlock();
+    if (posted == code) return true;
+    std::this_thread::yield();
+  }
+  return false;
+}
+
+void Complete(uint32_t result) {
+  ovnCSHApplication::Lock();
+  Applications[0].CommandComplete(result);
+  ovnCSHApplication::Unlock();
+}
+
+// The program a start request started posts its first request in the same
+// slot the moment it finds itself there, while the start thread may not
+// have woken to the start's answer yet: each must get its own answer.
+int PlaySharedSlot(int rounds) {
+  ovnSHRegisterShell(ovnSHProcessId());
+  for (uint32_t i = 0; i < kDeckappSlots; ++i) Applications[i].Init(i);
+  int lost = 0;
+  for (int round = 0; round < rounds; ++round) {
+    std::atomic<uint32_t> started{99}, answered{99};
+    int32_t index = -1;
+    std::thread starter([&] { started = ovnSHAppStart(140, index); });
+    if (!AwaitRequest(1)) {
+      Say("no start request");
+      Complete(0);
+      starter.join();
+      return 3;
+    }
+    // The dispatcher starts the program (this one here) and answers the
+    // start with the lock held; the program waits for the lock.
+    ovnCSHApplication::Lock();
+    Applications[0].SetApplicationHandle(ovnSHProcessId());
+    std::thread program([&] {
+      uint8_t r[kDeckappRecordSize] = {14};
+      answered = ovnSHRequest(r);
+    });
+    Applications[0].CommandComplete(0);
+    ovnCSHApplication::Unlock();
+    const bool seen = AwaitRequest(14);
+    Complete(7);
+    // A lost request leaves a thread waiting: answered again to end it.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((started == 99 || answered == 99) && std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+    while (started == 99 || answered == 99) {
+      Complete(7);
+      std::this_thread::yield();
+    }
+    starter.join();
+    program.join();
+    if (!seen || index != 0 || started != 0 || answered != 7) ++lost;
+    ovnCSHApplication::Lock();
+    Applications[0].Free();
+    ovnCSHApplication::Unlock();
+  }
+  Say("shared lost " + std::to_string(lost) + " of " + std::to_string(rounds));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string role = argc > 1 ? argv[1] : "";
   const std::string how = argc > 2 ? argv[2] : "";
   if (role == "shell") return PlayShell(how == "exit", how == "taken");
+  if (role == "shared") return PlaySharedSlot(how.empty() ? 200 : std::stoi(how));
   if (role == "app") return how == "window" ? PlayWindowApplication() : PlayApplication();
   return 2;
 }

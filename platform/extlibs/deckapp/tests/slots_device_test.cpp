@@ -77,6 +77,18 @@ TEST(SlotsWaitIdle, ARequestTheShellHoldsLeavesTheWindowsSettledAndOneItHasNotTa
   }
 }
 
+// The shell's start thread, its dispatcher and the program it started in
+// one slot: the program posts while the start's answer may still wait for
+// the start thread to wake, and neither request is lost or answered twice.
+TEST(SlotsShared, AProgramStartedInASlotAndItsStarterEachGetTheirOwnAnswer) {
+  Device d(false);
+  fs::copy_file(device_test::bin_dir() + "/deckapp_slotpeer", d.root() / "Windows" / "peer.exe");
+  const auto peer = d.ctl({"start", "\\Windows\\peer.exe", "shared", "500"});
+  ASSERT_EQ(peer.size(), 2u);
+  EXPECT_EQ(d.exit_code(peer[1], 200000), 0) << d.output();
+  EXPECT_TRUE(d.said("slotpeer: shared lost 0 of 500")) << d.output();
+}
+
 INSTANTIATE_TEST_SUITE_P(Endings, SlotsDevice,
                          ::testing::Values(Ending{"Exits", {"exit"}, false},
                                            Ending{"IsTerminated", {"hold"}, true}),
