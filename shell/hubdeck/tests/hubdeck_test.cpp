@@ -255,18 +255,20 @@ class ShellPower : public ::testing::Test {
     ASSERT_TRUE(SaidWhileTicking("slotprobe: window")) << d_.output();
   }
   // Moves the device's clock 100 ms at a time (its threads' timed waits
-  // run on) until the text was said; bounded.
-  // Each step waits for the programs to have handled what came due in it
-  // (bounded), so the ticks they print are those their timers came due at
-  // and a slow host moves no timer past what they did.
-  bool SaidWhileTicking(const std::string& text, bool settled = true) {
+  // run on), each step waiting for the programs to have handled what came
+  // due in it (bounded): the ticks they print are those their timers came
+  // due at, and a slow host moves no timer past what they did.
+  void Tick(int steps = 1) {
+    for (int i = 0; i < steps; ++i) {
+      d_.ctl({"clock", "advance", "100"});
+      d_.ctl({"wait-idle", "2000"});
+    }
+  }
+  // Ticks until the text was said; bounded.
+  bool SaidWhileTicking(const std::string& text) {
     for (int i = 0; i < 400; ++i) {
       if (d_.output().find(text) != std::string::npos) return true;
-      d_.ctl({"clock", "advance", "100"});
-      if (settled)
-        d_.ctl({"wait-idle", "2000"});
-      else
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      Tick();
     }
     return false;
   }
@@ -668,13 +670,7 @@ TEST_F(ShellKeys, TheNavigationApplicationsAboutCrossesToTheShellsAboutAndVersio
 TEST_F(ShellKeys, AnOwnersPhoneTypedOnTheShellsKeyboardIsKeptInTheDataFile) {
   StartAsNavigation("about");
   ASSERT_TRUE(SaidWhileTicking("slotprobe: about asked 0")) << d_.output();
-  // Each step handled by the programs (a bounded wait) before the next.
-  auto settle = [&] {
-    for (int i = 0; i < 4; ++i) {
-      d_.ctl({"clock", "advance", "100"});
-      d_.ctl({"wait-idle", "2000"});
-    }
-  };
+  auto settle = [&] { Tick(4); };
   auto tap = [&](int x, int y) {
     ASSERT_EQ(d_.ctl({"tap", std::to_string(x), std::to_string(y)})[0], "ok");
   };
@@ -748,13 +744,7 @@ TEST_F(ShellKeys, ClearMemoryAfterItsQuestionEndsTheApplicationEmptiesTheUserFol
   Write(user / "track.dat", "points");
   Write(user / "uds.bin", "store");
   Write(user / "Photos" / "a.jpg", "jpeg");
-  // Each step handled by the programs (a bounded wait) before the next.
-  auto settle = [&] {
-    for (int i = 0; i < 4; ++i) {
-      d_.ctl({"clock", "advance", "100"});
-      d_.ctl({"wait-idle", "2000"});
-    }
-  };
+  auto settle = [&] { Tick(4); };
   ASSERT_EQ(d_.ctl({"win_show", shell_, "1"})[0], "ok");
   ASSERT_EQ(d_.ctl({"win_raise", shell_})[0], "ok");
   settle();
@@ -822,13 +812,7 @@ TEST_F(ShellKeys, RestoreFactorySettingsRereadsTheFactoryFileAndRestartsTheAppli
   StartAsNavigation();
   const fs::path settings = d_.root() / "hdd" / "APP" / "Trekmoor" / "Settings.dat";
   Write(settings, "navigation settings");
-  // Each step handled by the programs (a bounded wait) before the next.
-  auto settle = [&] {
-    for (int i = 0; i < 4; ++i) {
-      d_.ctl({"clock", "advance", "100"});
-      d_.ctl({"wait-idle", "2000"});
-    }
-  };
+  auto settle = [&] { Tick(4); };
   ASSERT_EQ(d_.ctl({"win_show", shell_, "1"})[0], "ok");
   ASSERT_EQ(d_.ctl({"win_raise", shell_})[0], "ok");
   settle();
@@ -878,12 +862,7 @@ TEST_F(ShellKeys, FormatSdCardEmptiesTheCardAndTellsTheMediaApplication) {
     return Count("slotprobe: window") > windows &&
            d_.ctl({"win_find", "Slotprobe", "Sonapix"})[0] == "ok";
   })) << d_.output();
-  auto settle = [&] {
-    for (int i = 0; i < 4; ++i) {
-      d_.ctl({"clock", "advance", "100"});
-      d_.ctl({"wait-idle", "2000"});
-    }
-  };
+  auto settle = [&] { Tick(4); };
   ASSERT_EQ(d_.ctl({"win_show", shell_, "1"})[0], "ok");
   ASSERT_EQ(d_.ctl({"win_raise", shell_})[0], "ok");
   settle();
@@ -903,13 +882,7 @@ TEST_F(ShellKeys, FormatSdCardEmptiesTheCardAndTellsTheMediaApplication) {
 
 TEST_F(ShellKeys, TheKeypadTestTakesTheTenKeysInTurnAndEndsAfterReturn) {
   StartAsNavigation("diagnostics");
-  // Each step handled by the programs (a bounded wait) before the next.
-  auto settle = [&](int n = 3) {
-    for (int i = 0; i < n; ++i) {
-      d_.ctl({"clock", "advance", "100"});
-      d_.ctl({"wait-idle", "2000"});
-    }
-  };
+  auto settle = [&](int n = 3) { Tick(n); };
   for (int i = 0; i < 50 && d_.ctl({"win_foreground"})[1] != shell_; ++i) settle(1);
   ASSERT_EQ(d_.ctl({"win_foreground"})[1], shell_);
   settle();
@@ -960,12 +933,7 @@ TEST_F(ShellKeys, DiagnosticsRunTheAudioVideoAndTouchTestsOnTheDeviceClock) {
   StartAsNavigation("diagnostics");
   // The steps' ticks are checked: each 100 ms waits for the shell to have
   // handled the timers due in it.
-  auto settle = [&](int n = 4) {
-    for (int i = 0; i < n; ++i) {
-      d_.ctl({"clock", "advance", "100"});
-      d_.ctl({"wait-idle", "2000"});
-    }
-  };
+  auto settle = [&](int n = 4) { Tick(n); };
   for (int i = 0; i < 50 && d_.ctl({"win_foreground"})[1] != shell_; ++i) settle(1);
   ASSERT_EQ(d_.ctl({"win_foreground"})[1], shell_);
   settle();
@@ -990,7 +958,7 @@ TEST_F(ShellKeys, DiagnosticsRunTheAudioVideoAndTouchTestsOnTheDeviceClock) {
   // Video: five levels, then it closes itself with the stored level.
   settle();
   ASSERT_EQ(d_.ctl({"tap", "120", "158"})[0], "ok");
-  ASSERT_TRUE(SaidWhileTicking("HubdeckV: stored backlight", true)) << d_.output();
+  ASSERT_TRUE(SaidWhileTicking("HubdeckV: stored backlight")) << d_.output();
   const std::string video = d_.output();
   const auto lit = TicksOf(video, "backlight 20"), full = TicksOf(video, "backlight 100");
   ASSERT_EQ(lit.size(), 1u);
@@ -1012,7 +980,7 @@ TEST_F(ShellKeys, DiagnosticsRunTheAudioVideoAndTouchTestsOnTheDeviceClock) {
   ASSERT_EQ(d_.ctl({"key", "27"})[0], "ok");
   // The probe hears of the menu's end through the shell's slot: each step
   // waits for the device to settle, not for a host-time slice.
-  EXPECT_TRUE(SaidWhileTicking("slotprobe: diagnostics done 0", true)) << d_.output();
+  EXPECT_TRUE(SaidWhileTicking("slotprobe: diagnostics done 0")) << d_.output();
 }
 
 TEST_F(ShellKeys, KeyLockTimerShowsTheNoticeAndThePowerEventUnlocks) {

@@ -43,13 +43,13 @@ struct Events {
   HANDLE refresh = named_event(u"Deckapp/Refresh", true);
   HANDLE command[kDeckappSlots];
   HANDLE done[kDeckappSlots];
-  HANDLE free[kDeckappSlots];  // the slot's last answer was taken
+  HANDLE released[kDeckappSlots];  // the slot's last answer was taken, or the slot freed
   Events() {
     for (uint32_t i = 0; i < kDeckappSlots; ++i) {
       const std::u16string n(1, static_cast<char16_t>(u'0' + i));
       command[i] = named_event(u"Deckapp/Command" + n, true);
       done[i] = named_event(u"Deckapp/Done" + n, false);
-      free[i] = named_event(u"Deckapp/Free" + n, false);
+      released[i] = named_event(u"Deckapp/Released" + n, false);
     }
   }
 };
@@ -113,8 +113,8 @@ uint32_t post_and_wait(int i, uint8_t* record, DWORD shell) {
         break;
       }
     }
-    const HANDLE frees[] = {e.free[i], shellProcess};
-    if (WaitForMultipleObjects(2, frees, FALSE, INFINITE) != WAIT_OBJECT_0) {
+    const HANDLE room[] = {e.released[i], shellProcess};
+    if (WaitForMultipleObjects(2, room, FALSE, INFINITE) != WAIT_OBJECT_0) {
       CloseHandle(shellProcess);
       return kDeckappShellEnded;
     }
@@ -134,12 +134,12 @@ uint32_t post_and_wait(int i, uint8_t* record, DWORD shell) {
     // The shell ended with the request unanswered: it is withdrawn.
     s.pending = 0;
     ResetEvent(e.command[i]);
-    SetEvent(e.free[i]);
+    SetEvent(e.released[i]);
     return kDeckappShellEnded;
   }
   std::memcpy(record, s.record, kDeckappRecordSize);
   s.unclaimed = 0;
-  SetEvent(e.free[i]);
+  SetEvent(e.released[i]);
   return s.result;
 }
 
@@ -197,7 +197,7 @@ DWORD ovnCSHApplication::ProcessId() const { return slot(index_).process_id; }
 void ovnCSHApplication::Free() {
   std::memset(static_cast<void*>(&slot(index_)), 0, sizeof(ce::dev::AppSlot));
   ResetEvent(events().command[index_]);
-  SetEvent(events().free[index_]);
+  SetEvent(events().released[index_]);
   changed();
 }
 
