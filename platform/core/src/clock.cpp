@@ -6,6 +6,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "ce/clock.h"
@@ -356,6 +357,56 @@ void uncount_passed_deadlines() {
   for (TimedWaiter* w = g_timed_list; w; w = w->next)
     if (w->deadline <= now) w->uncount();
 }
+
+namespace {
+// Deadlines of this program's threads asleep on the device clock.
+std::multiset<uint64_t>& armed_deadlines() {
+  static auto* m = new std::multiset<uint64_t>;
+  return *m;
+}
+void publish_deadline() {
+  const auto& m = armed_deadlines();
+  dev::set_wait_deadline(m.empty() ? 0 : std::max<uint64_t>(*m.begin(), 1));
+}
+struct WokenMark {
+  bool on = false;
+  ~WokenMark() {
+    if (on) dev::mark_clock_woken(-1);
+  }
+};
+thread_local WokenMark t_woken;
+}  // namespace
+
+bool arm_deadline(uint64_t deadline_ms) {
+  if (deadline_ms == UINT64_MAX || !device_clock()) return false;
+  armed_deadlines().insert(deadline_ms);
+  publish_deadline();
+  return true;
+}
+
+void disarm_deadline(uint64_t deadline_ms) {
+  auto& m = armed_deadlines();
+  const auto it = m.find(deadline_ms);
+  if (it != m.end()) m.erase(it);
+  publish_deadline();
+}
+
+void wait_again() {
+  if (!t_woken.on) return;
+  t_woken.on = false;
+  dev::mark_clock_woken(-1);
+}
+
+void mark_woken(bool counted) {
+  if (t_woken.on) {
+    if (counted) dev::mark_clock_woken(-1);
+    return;
+  }
+  t_woken.on = true;
+  if (!counted) dev::mark_clock_woken(1);
+}
+
+bool marked_woken() { return t_woken.on; }
 
 uint64_t deadline_after(DWORD milliseconds) {
   if (milliseconds == INFINITE) return UINT64_MAX;

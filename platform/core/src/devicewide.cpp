@@ -139,6 +139,8 @@ void release_process(Table* t, uint32_t slot, uint32_t exitCode) {
   p.suspend = 0;
   t->busy[slot].store(0);
   t->due_ms[slot].store(0);
+  t->wait_deadline_ms[slot].store(0);
+  t->clock_woken[slot].store(0);
   for (auto& word : t->live_windows[slot]) word.store(0, std::memory_order_relaxed);
   // The ring starts empty and closed for the slot's next program.
   PostRing& r = t->posts[slot];
@@ -252,11 +254,38 @@ void mark_due(uint64_t device_ms) {
   if (g_table && g_self >= 0) g_table->due_ms[g_self].store(device_ms, std::memory_order_release);
 }
 
+void set_wait_deadline(uint64_t device_ms) {
+  if (g_table && g_self >= 0)
+    g_table->wait_deadline_ms[g_self].store(device_ms, std::memory_order_seq_cst);
+}
+
+void mark_clock_woken(int delta) {
+  if (!g_table || g_self < 0) return;
+  if (delta > 0 && g_table->clock_woken[g_self].load(std::memory_order_acquire) <= 0)
+    g_table->clock_woken_since_ms[g_self].store(host_now_ms(), std::memory_order_release);
+  g_table->clock_woken[g_self].fetch_add(delta, std::memory_order_seq_cst);
+}
+
+void clock_stepped(Table* t) {
+  if (t) t->clock_step_host_ms.store(host_now_ms(), std::memory_order_release);
+}
+
 bool slot_busy(const Table* t, uint32_t slot) {
   if (!t || slot >= kProcSlots) return false;
   constexpr int64_t kBusyLongestMs = 1000;
+  const int64_t host = host_now_ms();
   if (t->busy[slot].load(std::memory_order_acquire) > 0 &&
-      host_now_ms() - t->busy_since_ms[slot].load(std::memory_order_acquire) < kBusyLongestMs)
+      host - t->busy_since_ms[slot].load(std::memory_order_acquire) < kBusyLongestMs)
+    return true;
+  const uint64_t clock = t->clock_ms.load(std::memory_order_acquire);
+  // The deadline before the woken count: a waiter drops its deadline only
+  // after it counted itself woken.
+  const uint64_t deadline = t->wait_deadline_ms[slot].load(std::memory_order_seq_cst);
+  if (deadline != 0 && deadline <= clock &&
+      host - t->clock_step_host_ms.load(std::memory_order_acquire) < kBusyLongestMs)
+    return true;
+  if (t->clock_woken[slot].load(std::memory_order_seq_cst) > 0 &&
+      host - t->clock_woken_since_ms[slot].load(std::memory_order_acquire) < kBusyLongestMs)
     return true;
   // A thread not back a device second after its time (parked, stopped)
   // holds the clock no longer.

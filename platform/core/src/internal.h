@@ -58,6 +58,7 @@ struct TimedWaiter;
 struct Sleeper {
   std::atomic<uint32_t> word{0};
   TimedWaiter* timed = nullptr;  // set in Sleep and timed waits
+  bool carried = false;          // woken by a thread the device clock set running
 };
 
 // A thread in Sleep or in a wait with a finite time-out, made and ended
@@ -84,6 +85,18 @@ struct TimedWaiter {
 // Under klock: uncounts every timed waiter whose deadline the platform
 // clock reached.
 void uncount_passed_deadlines();
+
+// Under klock, on the device clock only: what the broker's wait for idle
+// sees of this program's waits. A finite deadline a thread sleeps until is
+// armed while it sleeps (the earliest is published); a thread that such a
+// deadline, or a thread marked so, set running is marked until it waits
+// again or ends.
+bool arm_deadline(uint64_t deadline_ms);  // false: not on the device clock
+void disarm_deadline(uint64_t deadline_ms);
+void wait_again();
+// `counted`: the waker already counted it.
+void mark_woken(bool counted);
+bool marked_woken();
 
 // One link of a sleeper in one queue; on the sleeper's stack.
 struct WaitLink {

@@ -136,6 +136,7 @@ std::shared_ptr<KObject> lookup(HANDLE h) {
 void check_park(std::unique_lock<std::mutex>& lk) {
   auto self = current_thread();
   if (self->terminated) {
+    wait_again();
     for (;;) park_forever_cv().wait(lk);
   }
   while (self->suspend > 0 || primary_suspended()) {
@@ -143,6 +144,7 @@ void check_park(std::unique_lock<std::mutex>& lk) {
     // process comes through the device table.
     block(lk, device_queue(), UINT64_MAX);
     if (self->terminated) {
+      wait_again();
       for (;;) park_forever_cv().wait(lk);
     }
   }

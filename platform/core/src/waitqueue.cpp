@@ -123,6 +123,11 @@ void Wakeups::add(WaitQueue& q) {
     if (s->word.load(std::memory_order_relaxed) != kSleeping) continue;
     s->word.store(kClaimed, std::memory_order_relaxed);
     if (s->timed) s->timed->uncount();
+    // Counted now, by the waker: it may wait again before the sleeper runs.
+    if (!s->carried && marked_woken()) {
+      s->carried = true;
+      ce::dev::mark_clock_woken(1);
+    }
     if (count_ < claimed_.size())
       claimed_[count_++] = s;
     else
@@ -149,6 +154,8 @@ void block(std::unique_lock<std::mutex>& lk, WaitQueue* const* queues, size_t n,
            uint64_t deadline_ms, TimedWaiter* timed) {
   constexpr size_t kMaxLinks = MAXIMUM_WAIT_OBJECTS + 2;
   if (n > kMaxLinks - 2) n = kMaxLinks - 2;
+  wait_again();
+  const bool armed = arm_deadline(deadline_ms);
   Sleeper s;
   s.timed = timed;
   if (timed) timed->count();
@@ -227,6 +234,9 @@ void block(std::unique_lock<std::mutex>& lk, WaitQueue* const* queues, size_t n,
   }
   // Timed out on the host clock: no step of a virtual one uncounted it.
   if (timed && clock_now_ms() >= timed->deadline) timed->uncount();
+  // Marked before the deadline goes, so the broker sees one or the other.
+  if (s.carried || (armed && clock_now_ms() >= deadline_ms)) mark_woken(s.carried);
+  if (armed) disarm_deadline(deadline_ms);
 }
 
 }  // namespace ce::detail

@@ -631,6 +631,7 @@ std::vector<std::string> Broker::clock_request(const std::vector<std::string>& r
   if (r.size() == 3 && r[1] == "advance") {
     if (!table_->clock_virtual.load()) return err(ERROR_NOT_SUPPORTED);
     ce::dev::Lock lk(table_);
+    ce::dev::clock_stepped(table_);
     table_->clock_ms.fetch_add(number(r[2], kMaxAdvanceMs));
     ce::dev::bump(table_);
     return ok();

@@ -479,6 +479,7 @@ std::vector<std::string> Broker::input_request(int slot, const std::vector<std::
         if (table_ && table_->clock_virtual.load()) {
           {
             ce::dev::Lock tl(table_);
+            ce::dev::clock_stepped(table_);
             table_->clock_ms.fetch_add(to - at);
             ce::dev::bump(table_);
           }

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,11 @@ namespace {
 void say(const char* what) {
   std::printf("child: %s\n", what);
   std::fflush(stdout);
+}
+
+void leave_file(const char16_t* path) {
+  HANDLE f = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
 }
 
 HANDLE start(const char16_t* line, PROCESS_INFORMATION& pi) {
@@ -379,6 +385,43 @@ int main(int argc, char** argv) {
     say("sleeping");
     Sleep(8000);
     return 8;
+  }
+  if (role == "sleep-work") {
+    // Work the device clock sets going takes host time: a Sleep that ends,
+    // then a thread it wakes. Each leaves a file when done.
+    HANDLE go = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    std::thread worker([go] {
+      WaitForSingleObject(go, INFINITE);
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      leave_file(u"\\Windows\\woken-2");
+      WaitForSingleObject(go, INFINITE);
+    });
+    worker.detach();
+    say("sleeping");
+    Sleep(500);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    leave_file(u"\\Windows\\woken-1");
+    SetEvent(go);
+    Sleep(INFINITE);
+    return 1;
+  }
+  if (role == "ring-first") {
+    // A post made the moment this program's first window is known goes
+    // into its ring, not through the broker ahead of the ring's posts.
+    ce::dev::Table* t = ce::dev::table();
+    const uint32_t slot = uint32_t(ce::dev::self_slot());
+    const uint32_t first = ce::dev::window_base(slot);
+    std::atomic<int> way{-1};
+    std::thread poster([&] {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!ce::dev::window_known(t, first))
+        if (std::chrono::steady_clock::now() > until) return;
+      way = int(ce::dev::ring_post(t, slot, {first, WM_NULL, 0, 0}));
+    });
+    HWND w = child_windows::make(u"First", 0, 0, 10, 10);
+    poster.join();
+    if (reinterpret_cast<uintptr_t>(w) != first) return 2;
+    return way == int(ce::dev::RingPost::kPosted) ? 0 : 3;
   }
   if (role == "regwrite") return registry_write(1234);
   if (role == "regwrite2") return registry_write(5678);

@@ -655,6 +655,32 @@ TEST(CehostdMessages, WaitIdleWaitsForInputAProgramIsStillHandling) {
   EXPECT_EQ(d.exit_code(due), 5);
 }
 
+// A thread the clock's step wakes, and one it wakes in turn, keep
+// wait-idle from answering until each is back in a wait, though their work
+// takes host time and their program has no window to ask.
+TEST(CehostdMessages, WaitIdleWaitsForTheWorkAClockStepSetGoing) {
+  Device d(true);
+  d.start("sleep-work");
+  ASSERT_TRUE(d.said("child: sleeping")) << d.output();
+  ASSERT_EQ(d.ctl({"clock", "waiters", "1"})[0], "ok");
+  ASSERT_EQ(d.ctl({"clock", "advance", "499"})[0], "ok");
+  ASSERT_EQ(d.ctl({"wait-idle", "3000"})[0], "ok");
+  EXPECT_FALSE(fs::exists(d.root() / "Windows" / "woken-1"));
+  ASSERT_EQ(d.ctl({"clock", "advance", "1"})[0], "ok");
+  ASSERT_EQ(d.ctl({"wait-idle", "3000"})[0], "ok");
+  EXPECT_TRUE(fs::exists(d.root() / "Windows" / "woken-1"));
+  EXPECT_TRUE(fs::exists(d.root() / "Windows" / "woken-2"));
+}
+
+// Another program's post to a window the moment it is known goes into its
+// program's ring, the way later posts go: none overtakes another.
+TEST(CehostdMessages, AWindowIsKnownOnlyOnceItsProgramReadsItsRing) {
+  Device d(false);
+  EXPECT_EQ(d.exit_code(d.start("ring-first")), 0)
+      << "2: another first window, 3: the post went around the ring\n"
+      << d.output();
+}
+
 // A burst of posts larger than B's ring all reach B in order (those past
 // the ring's room through the broker), the last one painting B green.
 TEST(CehostdMessages, BurstOfPostsReachesTheOtherProgramBeforeWaitIdle) {

@@ -712,7 +712,6 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD styl
       height = p ? p->rect.height() : ce::screen_height();
     }
     id = new_window_id(s);
-    ce::dev::window_live(ce::dev::table(), id, true);
     Window& w = s.windows[id];
     w.id = id;
     w.cls = cit->second;
@@ -727,7 +726,10 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD styl
     queue_of(s, w.thread);
     if (p) p->children.insert(p->children.begin(), id);
   }
+  // Known to other programs only once its program reads its ring: a post
+  // that went through the broker meanwhile could come after later ones.
   if (!parent) start_pump();
+  ce::dev::window_live(ce::dev::table(), id, true);
   HWND h = to_hwnd(id);
   CREATESTRUCTW cs{param, instance, menu,        parent, height,    width,
                    y,     x,        LONG(style), title,  className, exStyle};
@@ -2114,7 +2116,6 @@ void pump() {
 void read_ring() {
   ce::dev::Table* t = ce::dev::table();
   const auto slot = uint32_t(ce::dev::self_slot());
-  ce::dev::ring_open(t, slot);
   for (;;) {
     ce::dev::ring_wait(t, slot, 1000);
     std::lock_guard reading(ring_reader());
@@ -2132,6 +2133,9 @@ void start_pump() {
     // windows that came before the pump's first take would pass this
     // program over.
     ask({"msg_open"});
+    // Open before any window is known: every post another program makes to
+    // one goes into the ring, none through the broker ahead of it.
+    ce::dev::ring_open(ce::dev::table(), uint32_t(ce::dev::self_slot()));
     std::thread(pump).detach();
     std::thread(read_ring).detach();
   });

@@ -169,6 +169,15 @@ struct Table {
   std::atomic<int32_t> busy[kProcSlots];
   std::atomic<int64_t> busy_since_ms[kProcSlots];  // host monotonic time of the first mark
   std::atomic<uint64_t> due_ms[kProcSlots];
+  // Per program: the earliest device time at which one of its threads
+  // asleep in a wait is due to wake (0: none), and its threads that such a
+  // time, or a thread it woke, set running and that have not waited again
+  // yet (clock_woken_since_ms: host time of the first). With the host time
+  // of the clock's latest step.
+  std::atomic<uint64_t> wait_deadline_ms[kProcSlots];
+  std::atomic<int32_t> clock_woken[kProcSlots];
+  std::atomic<int64_t> clock_woken_since_ms[kProcSlots];
+  std::atomic<int64_t> clock_step_host_ms;
 };
 
 // Sets up a zeroed table (the broker does this once).
@@ -226,7 +235,18 @@ void mark_busy(int delta);
 // waits for it (0: none); the program counts as busy from that time until
 // it marks the next, at most a device second. One such time per program.
 void mark_due(uint64_t device_ms);
-// Busy by either mark.
+// The platform's waits keep these two: the earliest deadline of this
+// program's threads asleep in timed waits on the device clock (0: none),
+// and +1 for a thread the clock woke (or one such a thread woke), -1 once
+// it waits again or ends. A clock step makes a sleeper due before it gets
+// to run; it counts as busy from then until it waits again, so the clock
+// does not move on past what it does at this device time. Neither holds
+// anybody longer than a host second.
+void set_wait_deadline(uint64_t device_ms);
+void mark_clock_woken(int delta);
+// The broker, stepping the clock (under the lock).
+void clock_stepped(Table* t);
+// Busy by any of the marks.
 bool slot_busy(const Table* t, uint32_t slot);
 
 // A program marks each window of its range while it lives, so another can
