@@ -256,11 +256,20 @@ int main(int argc, char** argv) {
       return 1;
     }
     // New input all the time (a mark older than a second holds nobody).
+    // Says when its marks lapsed: held up a second (a starved host), or
+    // stopped between handling one input and taking the next.
+    using steady = std::chrono::steady_clock;
     ce::dev::mark_busy(1);
     say(role.c_str());
-    for (;;) {
+    for (auto marked = steady::now();;) {
+      const auto before = steady::now();
       ce::dev::mark_busy(-1);
       ce::dev::mark_busy(1);
+      const auto after = steady::now();
+      if (after - before > std::chrono::milliseconds(1) ||
+          after - marked > std::chrono::milliseconds(900))
+        say("held up");
+      marked = after;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   }
