@@ -398,10 +398,6 @@ void wait_again() {
 }
 
 void mark_woken(bool counted) {
-  if (t_woken.on) {
-    if (counted) dev::mark_clock_woken(-1);
-    return;
-  }
   t_woken.on = true;
   if (!counted) dev::mark_clock_woken(1);
 }

@@ -94,6 +94,7 @@ void uncount_passed_deadlines();
 bool arm_deadline(uint64_t deadline_ms);  // false: not on the device clock
 void disarm_deadline(uint64_t deadline_ms);
 void wait_again();
+// At the end of a wait (wait_again cleared the mark at its start);
 // `counted`: the waker already counted it.
 void mark_woken(bool counted);
 bool marked_woken();

@@ -232,10 +232,11 @@ void block(std::unique_lock<std::mutex>& lk, WaitQueue* const* queues, size_t n,
     while (s.word.load(std::memory_order_acquire) != kPosted) futex_wait(s.word, kClaimed, 0);
     lk.lock();
   }
+  const uint64_t now = clock_now_ms();
   // Timed out on the host clock: no step of a virtual one uncounted it.
-  if (timed && clock_now_ms() >= timed->deadline) timed->uncount();
+  if (timed && now >= timed->deadline) timed->uncount();
   // Marked before the deadline goes, so the broker sees one or the other.
-  if (s.carried || (armed && clock_now_ms() >= deadline_ms)) mark_woken(s.carried);
+  if (s.carried || (armed && now >= deadline_ms)) mark_woken(s.carried);
   if (armed) disarm_deadline(deadline_ms);
 }
 
