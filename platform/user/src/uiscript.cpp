@@ -196,7 +196,9 @@ bool settle(std::string* why) {
     while (std::chrono::steady_clock::now() < until) {
       if (wait_ui_idle(20)) {
         busy.clear();
-        if (others_asleep(&busy)) return true;
+        // The windows again after the threads: one that posted and ended
+        // while they were looked at left its message queued.
+        if (others_asleep(&busy) && wait_ui_idle(0)) return true;
         for (const auto& [tid, ticks] : busy) {
           // (a thread id taken again by a new thread starts its count anew)
           uint64_t& since = first_seen.emplace(tid, ticks).first->second;

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <map>
@@ -262,6 +263,29 @@ bool SleeperClass() {
   return once;
 }
 
+// The highest processor this process may run on.
+int LastAllowedProcessor() {
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return 0;
+  int cpu = CPU_SETSIZE - 1;
+  while (cpu > 0 && !CPU_ISSET(cpu, &allowed)) --cpu;
+  return cpu;
+}
+
+// A process spinning on processor `cpu`, to be killed by the caller.
+pid_t SpinOn(int cpu) {
+  const pid_t spinner = fork();
+  if (spinner == 0) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    sched_setaffinity(0, sizeof one, &one);
+    for (;;) {
+    }
+  }
+  return spinner;
+}
+
 // A window of SleepsOnDemand on a thread of its own, closed at the end.
 struct Sleeper {
   Sleeper() {
@@ -302,6 +326,13 @@ LRESULT SleepsOnDemand(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       g_poll_left = true;
       while (!g_work_done.load()) {
       }
+    } else if (lp == 5) {
+      // Starved from now on: on processor wp only, at the lowest priority.
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(static_cast<int>(wp), &one);
+      sched_setaffinity(0, sizeof one, &one);
+      setpriority(PRIO_PROCESS, 0, 19);
     } else if (lp == 4) {
       // A settle delay: polls the tick count in short sleeps until it passed.
       while (GetTickCount() - start < wp) Sleep(25);
@@ -447,25 +478,69 @@ TEST_F(Windows, AScriptsIdleWaitsForARunningThreadWithoutWindows) {
   worker.join();
 }
 
+// A worker that posts and ends just as the idle looks for running threads
+// leaves its message queued behind windows seen idle a moment before: the
+// idle sees it. Each round the worker ends at another moment of the look,
+// which many sleeping threads make long; the window thread is starved, so
+// the message waits to be handled.
+TEST_F(Windows, AScriptsIdleSeesTheMessageOfAWorkerThatEndsAsItLooks) {
+  ASSERT_TRUE(SleeperClass());
+  const int cpu = LastAllowedProcessor();
+  const pid_t spinner = SpinOn(cpu);
+  ASSERT_GE(spinner, 0);
+  ce::VirtualClockScope clock(1000);
+  g_after_sleep = 0;
+  Sleeper sleeper;
+  PostMessageW(sleeper.window, WM_USER, WPARAM(cpu), 5);
+  std::mutex m;
+  std::condition_variable cv;
+  bool end = false;
+  std::vector<std::thread> sleepers;
+  for (int i = 0; i < 200; ++i)
+    sleepers.emplace_back([&] {
+      std::unique_lock lk(m);
+      cv.wait(lk, [&] { return end; });
+    });
+  for (int round = 0; round < 500; ++round) {
+    std::atomic<bool> started{false};
+    std::thread worker([&] {
+      started = true;
+      const auto until =
+          std::chrono::steady_clock::now() + std::chrono::microseconds(10 * (round % 100));
+      while (std::chrono::steady_clock::now() < until) {
+      }
+      PostMessageW(sleeper.window, WM_USER + 1, 0, 0);
+    });
+    while (!started.load()) std::this_thread::yield();
+    std::string error;
+    EXPECT_TRUE(ce::run_ui_script("idle", &error)) << error;
+    const int seen = g_after_sleep.load();
+    worker.join();
+    EXPECT_EQ(seen, round + 1) << "round " << round
+                               << ": the message came after the script went on";
+    if (seen != round + 1) break;
+  }
+  {
+    std::lock_guard lk(m);
+    end = true;
+  }
+  cv.notify_all();
+  for (auto& t : sleepers) t.join();
+  kill(spinner, SIGKILL);
+  waitpid(spinner, nullptr, 0);
+}
+
 // On a starved machine such a worker gets the processor for moments only:
 // its grace is counted in the time it ran, not the host's. A spinning
 // process shares the worker's processor, the worker at the lowest priority.
 TEST_F(Windows, AScriptsIdleWaitsForAStarvedWorkerByTheTimeItRan) {
   ASSERT_TRUE(SleeperClass());
-  cpu_set_t allowed;
-  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
-  int cpu = CPU_SETSIZE - 1;
-  while (cpu > 0 && !CPU_ISSET(cpu, &allowed)) --cpu;
+  const int cpu = LastAllowedProcessor();
   cpu_set_t one;
   CPU_ZERO(&one);
   CPU_SET(cpu, &one);
-  const pid_t spinner = fork();
+  const pid_t spinner = SpinOn(cpu);
   ASSERT_GE(spinner, 0);
-  if (spinner == 0) {
-    sched_setaffinity(0, sizeof one, &one);
-    for (;;) {
-    }
-  }
   ce::VirtualClockScope clock(1000);
   g_after_sleep = 0;
   Sleeper sleeper;
