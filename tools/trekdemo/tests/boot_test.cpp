@@ -81,11 +81,13 @@ int Dark(const Shot& s, int32_t l, int32_t t, int32_t r, int32_t b) {
   return n;
 }
 
-// Pixels under the strip that two snapshots do not share.
-int Differ(const Shot& a, const Shot& b) {
+// Pixels of a rectangle that two snapshots do not share; by default all
+// under the strip.
+int Differ(const Shot& a, const Shot& b, int32_t l = 0, int32_t t = quickbar::kToolbarHeight,
+           int32_t r = 240, int32_t bottom = 320) {
   int n = 0;
-  for (int32_t y = quickbar::kToolbarHeight; y < 320; ++y)
-    for (int32_t x = 0; x < 240; ++x) n += a.at(x, y) != b.at(x, y);
+  for (int32_t y = t; y < bottom; ++y)
+    for (int32_t x = l; x < r; ++x) n += a.at(x, y) != b.at(x, y);
   return n;
 }
 
@@ -132,7 +134,10 @@ TEST(DeviceBoot, HeadlessTourShowsTheStripTheMapAndTheDevicesEvents) {
     const Shot media = Load(out / "media_menu.png"), back = Load(out / "media_left.png");
     EXPECT_EQ(media.at(4, 28), 0xEF9E) << "the media application's main menu";
     EXPECT_GT(Differ(view, media), 5000) << "the media application's main menu";
-    EXPECT_LT(Differ(view, back), 2000) << "Trekmoor's View menu again";
+    // Within the menu's frame: the drive moves the map around it and through
+    // the gaps between its tiles (some 1,400 pixels), and any other screen
+    // differs there in nearly every pixel (over 50,000).
+    EXPECT_LT(Differ(view, back, 27, 33, 218, 306), 5000) << "Trekmoor's View menu again";
     // What the tour played: a song of the card and the voice take it
     // recorded, each a WAV file of the media application with seconds of
     // sound that is not silence.
